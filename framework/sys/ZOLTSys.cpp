@@ -1,0 +1,30 @@
+// ZOLTSys.cpp - the platform object and the platform tables shared by
+// several platform units (draw lists, virtual screen, image slots).
+#include "ZOLTSys.h"
+
+ZOLTSys ASys;
+
+double DrawR[kDrawRSize];
+int DrawToRT = 0;
+float ViewScale = 2.0f / 800.0f;
+int rw2 = 400, rh2 = 300;
+int iBump = 0;
+float OverscanScaleX = 1, OverscanScaleY = 1;
+
+std::vector<unsigned char> Image[kImageSlots];
+std::vector<unsigned char> ImageBlur[kImageSlots];
+int iFrames[kImageSlots];
+int iFramesW[kImageSlots];
+float iFramesWz[kImageSlots];
+int iSize[kImageSlots];
+float iSizeScaled[kImageSlots];
+int iFramesSquare[kImageSlots];
+
+namespace {
+// Every image slot starts empty (-1 frames) before anything can load.
+struct EmptySlots {
+    EmptySlots() {
+        for (int i = 0; i < kImageSlots; i++) iFrames[i] = -1;
+    }
+} emptySlots;
+}  // namespace

@@ -1,0 +1,181 @@
+// ZOLTSys - the platform layer: window and GL context, renderers, image
+// loading, audio, device polling, files, sockets, clock and the log.
+//
+// Only framework/sys includes GLFW, OpenGL, OpenAL or socket headers; this
+// header stays free of them so the engine and the game can include it.
+// State that only one platform unit needs lives as file-scope globals in
+// that unit; what the engine reads is declared here.
+//
+// Index
+//   [SECTION] Draw lists and draw state     (sys/Present.cpp, sys/Renderers.cpp)
+//   [SECTION] Window and device start-up    (sys/Window.cpp)
+//   [SECTION] Images and pixel buffers      (sys/Images.cpp)
+//   [SECTION] Audio                         (sys/Audio.cpp)
+//   [SECTION] Input                         (sys/Input.cpp)
+//   [SECTION] Files                         (sys/Files.cpp)
+//   [SECTION] HTTP                          (sys/Http.cpp)
+//   [SECTION] Clock, identity and logging   (sys/Log.cpp)
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+//------------------------------------------------------------------------
+// [SECTION] Shared platform globals
+//------------------------------------------------------------------------
+constexpr int kDrawSlots = 30;           // doubles per draw record
+constexpr int kDrawListSize = 500000;    // room for 16,666 records
+constexpr int kDrawListRecords = kDrawListSize / kDrawSlots;
+constexpr int kDrawRSize = 1500000;      // renderer copy: 50,000 records
+constexpr int kImageSlots = 105;
+constexpr int kSoundSlots = 105;
+
+extern double DrawR[kDrawRSize];
+extern int DrawToRT;
+extern float ViewScale;
+extern int rw2, rh2;
+extern int iBump;
+extern float OverscanScaleX, OverscanScaleY;
+
+// Per-image-slot tables (Images.cpp).
+extern std::vector<unsigned char> Image[kImageSlots];
+extern std::vector<unsigned char> ImageBlur[kImageSlots];
+extern int iFrames[kImageSlots];
+extern int iFramesW[kImageSlots];
+extern float iFramesWz[kImageSlots];
+extern int iSize[kImageSlots];
+extern float iSizeScaled[kImageSlots];
+extern int iFramesSquare[kImageSlots];
+
+extern int DebugMessages;
+
+class ZOLTSys {
+public:
+    //--------------------------------------------------------------------
+    // [SECTION] Draw lists and draw state
+    //--------------------------------------------------------------------
+    double Draw[kDrawListSize] = {0};
+    int DrawTo = 0;
+    float DrawSet[50] = {0};
+    int CurBlend = 1;
+    int FontImage = 0;
+
+    float ViewWidth = 800;
+    float TargetScale = 1;
+    float Ratio = 800.0f / 600.0f;
+    int CanvasWidth = 800, CanvasHeight = 600;
+    float offx = 400, offy = 300;
+    int PolyCount = 0, ObjCount = 0;
+
+    // Copies the update's list into the renderer's list.
+    void RenderBuffer();
+    // Draws the renderer's list to the window, overscan 0..0.2.
+    void RenderSys(float overscan);
+
+    //--------------------------------------------------------------------
+    // [SECTION] Window and device start-up
+    //--------------------------------------------------------------------
+    GLFWwindow* window = nullptr;
+    int isFullscreen = 0;
+    char GameTitleSys[1024] = {0};
+    // Set when the window could not be created: start-up stops cleanly.
+    int InitFailed = 0;
+    void SysInit(const char* title);
+    void SetScreen(int w, int h);
+    void FlipFull();
+    void HiResRender();
+    void Force1920();
+    void Close();
+    // Swaps buffers and processes window events.
+    void SwapAndPoll();
+
+    //--------------------------------------------------------------------
+    // [SECTION] Images and pixel buffers
+    //--------------------------------------------------------------------
+    void GetPNG(int slot, const char* path, unsigned size);
+    void Buffer_Create(int slot, int size);
+    void Buffer_Fill(int slot, int r, int g, int b, int a);
+    void Buffer_Line(int slot, float x1, float y1, float x2, float y2, int r, int g, int b, int a);
+    void Buffer_Plot(int slot, float x, float y, int r, int g, int b, int a);
+    void Buffer_Tile(int dst, int src, float x, float y, int frame);
+    void Screenshot();
+    void GrabBuffer();
+    void ScreenToBuffer();
+    void SavePNG(const char* path, int slot, unsigned width, unsigned height);
+
+    //--------------------------------------------------------------------
+    // [SECTION] Audio
+    //--------------------------------------------------------------------
+    int AudioEnabled = 0;
+    int MusicPlaying = 0;
+    int MusicLoop = 0;
+    int MusicBufferTo = 0;
+    float MusicSet[10] = {0, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    float MusicVolB = 0;
+    void InitAudio();
+    void CloseAudio();
+    void GetWAV(int slot, const char* path);
+    void PlayWAV(int slot, float pitch, float gain, float pan, int loop);
+    void PlayMusic_Ogg_Sys(const char* path, int loop);
+    void PlayMusic_Wav_Sys(const char* path, int loop);
+    void StopMusicSys();
+    void HandleMusicSys();
+
+    //--------------------------------------------------------------------
+    // [SECTION] Input
+    //--------------------------------------------------------------------
+    void PollInputB(int invertY);
+    void PollRedef();
+    void FlushKeys();
+    int IsBut(int n);
+    float vKey(int control);
+    float vKey(int control, int row);
+    void DefineKey(int control, int code);
+    void ClearKeys();
+    void LockAll();
+    int AnyKey();
+    std::string ButtonName(int code);
+    void BumpCursorSys();
+
+    //--------------------------------------------------------------------
+    // [SECTION] Files
+    //--------------------------------------------------------------------
+    int WriteFile_Sys(const char* path);
+    int ReadFile_Sys(const char* path);
+    void WriteInt_Sys(int v);
+    void WriteByte_Sys(char c);
+    void WriteBytes_Sys(const char* data, int len);
+    void WriteString_Sys(std::string s);
+    void WriteLine_Sys(std::string s);
+    void BulkClear_Sys();
+    void BulkInt_Sys(int v);
+    void BulkWrite_Sys();
+    int ReadInt_Sys();
+    int ReadByte_Sys();
+    std::string ReadLine_Sys();
+    int FilePos_Sys();
+    int FileSeek_Sys(int pos);
+    void CloseFile_Sys();
+
+    //--------------------------------------------------------------------
+    // [SECTION] HTTP
+    //--------------------------------------------------------------------
+    std::string URLGrabbed;
+    void URLData(std::string host, std::string pathAndQuery);
+    void URLDataOld(std::string host, std::string pathAndQuery);
+    int OpenBrowser_Sys(std::string address);
+
+    //--------------------------------------------------------------------
+    // [SECTION] Clock, identity and logging
+    //--------------------------------------------------------------------
+    // Milliseconds on a monotonic clock (any origin).
+    long long ClockMs();
+    void SleepMs(int ms);
+    void Debuglog(const char* text);
+    const char* fstrSys(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    std::string SystemUsername();
+};
+
+extern ZOLTSys ASys;

@@ -1,0 +1,264 @@
+// Main.cpp - launch, the fixed-step loop, the update and render steps,
+// the mode dispatcher and the end-of-play caption.
+#include <cstring>
+
+#include "MyGame.h"
+#include "ZOLTSys.h"
+
+MyGame ThisGame;
+
+// Scramble keyword used until the deployment config provides one.
+// NOTE: it must equal the score server's keyword; never log it.
+static const char* const kDefaultKeyword = "Quillhop keeps 7 Gates and 3 Rows while Insects drift by 42x";
+
+//------------------------------------------------------------------------
+// [SECTION] Launch and loop
+//------------------------------------------------------------------------
+// One loop pass, for hosts that drive the loop themselves.
+void Heartbeat() { ThisGame.KeepAlive(); }
+
+// The launch sequence: home folder, framework, defaults, files, loop.
+void MyGame::Launch(const char* path) {
+    // The home folder is the executable's folder, cut at the last separator
+    // of either kind; a bare file name keeps ".".
+    snprintf(home, sizeof home, ".");
+    if (path) {
+        const char* cut = nullptr;
+        for (const char* p = path; *p; p++)
+            if (*p == '/' || *p == '\\') cut = p;
+        if (cut) {
+            size_t n = (size_t)(cut - path);
+            if (n >= sizeof home) n = sizeof home - 1;
+            memcpy(home, path, n);
+            home[n] = 0;
+        }
+    }
+
+    Begin(kGameNumber, "Quillhop");
+    if (ASys.InitFailed) {
+        Terminate();
+        return;
+    }
+    GameVersion = 1;
+    TableCount = 3;
+    SetKeyword(kDefaultKeyword);
+    Smooth(0);
+    for (int i = 0; i < 200; i++) Settings[i] = 0;
+    Settings[0] = 7;
+    Settings[1] = 7;
+    Settings[10] = 1;
+    Settings[101] = 2;
+    KeyDefaults();
+    Load();
+    AddDefaultCredits();
+    DebugMode = Settings[22];
+    LoadTo = 1;
+    Mode = 0;
+    Overlay = 0;
+    RoundSpeed = 0;
+    MenuPage = 0;
+    MenuZoom = 1.0f;
+    FlushGame();
+    NextUpdate = 0;
+    NextRender = 0;
+    BoardTimer = 0;
+    BoardPage = 0;
+    BoardSlide = 0;
+    OnlineAvailable = 0;
+    Save();
+    GameLoop();
+}
+
+// Runs loop passes until a quit is requested, then finishes any save.
+void MyGame::GameLoop() {
+    GameBreak = 0;
+    while (GameBreak == 0) KeepAlive();
+    while (SaveStage > 0) SaveBit();
+    Terminate();
+}
+
+// One loop pass: at most one update and one render, on 16 ms timers while
+// focused, a frozen 150 ms cadence while not.
+void MyGame::KeepAlive() {
+    SFXVol = Settings[0] / 10.0f;
+    MusicVol = Settings[1] / 10.0f;
+    Overscan = Settings[20] / 50.0f;
+    if (Active == 1) {
+        if (Mills() >= NextUpdate) {
+            NextUpdate = Mills() + 16;
+            Update();
+        }
+        if (Mills() < NextUpdate - 10000) {
+            NextUpdate = Mills() + 16;
+            Update();
+        }
+        if (Mills() >= NextRender) {
+            NextRender = Mills() + 16;
+            Render();
+        }
+        if (Mills() < NextRender - 10000) {
+            NextRender = Mills() + 16;
+            Render();
+        }
+        if (Paused == 0) MusicHandler();
+        // Sleep until shortly before the earlier timer falls due instead of
+        // spinning on the clock: an idle screen must not burn a core. The
+        // four queued music buffers last far longer than one wait.
+        int due = NextUpdate < NextRender ? NextUpdate : NextRender;
+        int wait = due - Mills() - 1;
+        if (wait > 16) wait = 16;
+        if (wait > 0 && GameBreak == 0) Rest(wait);
+        return;
+    }
+    if (Mills() > NextUpdate) {
+        NextUpdate += 150;
+        PollInput(Settings[10]);
+    }
+    if (Mills() < NextUpdate - 10000) {
+        NextUpdate = Mills() + 150;
+        PollInput(Settings[10]);
+    }
+    if (Mills() > NextRender) {
+        NextRender += 150;
+        Render();
+    }
+    if (Mills() < NextRender - 10000) {
+        NextRender = Mills() + 150;
+        Render();
+    }
+    Rest(150);
+}
+
+// Frame-time factor for a tick of ms milliseconds (clamped to 5..128).
+float MyGame::FrameFactorFor(float ms) {
+    if (ms > 128) ms = 128;
+    if (ms < 5) ms = 5;
+    return ms / 16.666666666666668f;
+}
+
+// The update step: factor, poll, loader or modes, save slice, caption.
+void MyGame::Update() {
+    AnyPointerDown = mdall();
+    PrevTick = ThisTick;
+    ThisTick = Mills();
+    FrameFactor = FrameFactorFor((float)(ThisTick - PrevTick));
+    MoveX = Joy(1) - Joy(3);
+    MoveY = Joy(2) - Joy(0);
+    PollInput(Settings[10]);
+    ResetDraw();
+    if (LoadTo > 0) {
+        Loader();
+        BufferGame();
+        return;
+    }
+    LoopTarget();
+    SaveBit();
+    if (EndState != 0) {
+        EndTimer += FrameFactor;
+        if (EndTimer > 120) Mode = 1;
+    } else if (EndTimer > 0) {
+        EndTimer -= 3 * FrameFactor;
+        if (EndTimer < 0) EndTimer = 0;
+    }
+    if (EndTimer > 0) DrawEndCaption();
+    BufferGame();
+}
+
+// The render step: draws the last handed-over frame.
+void MyGame::Render() { RenderGame(ScreenW, ScreenH); }
+
+// Mode and overlay dispatch, then the particle system.
+void MyGame::LoopTarget() {
+    if (Overlay == 0) {
+        switch (Mode) {
+        case 0: DoMenu(); break;
+        case 1: LoadMenu(); break;
+        case 10:
+            if (Paused == 0) {
+                DoGame();
+                Ingame();
+            } else if (Paused == 1) {
+                PauseMenu();
+            }
+            break;
+        case 11: LoadGame(); break;
+        default: break;
+        }
+    }
+    // Each overlay has its own test so one opened earlier in this tick
+    // also runs in this tick.
+    if (Overlay == 1) Options();
+    if (Overlay == 2) Credits();
+    if (Overlay == 3) RedefineKeys();
+    if (Overlay == 4) EnterYourName();
+    DoParticles();
+}
+
+// Blocks every control and pointer until released.
+void MyGame::LockKeys() {
+    for (int i = 0; i < 100; i++) {
+        KeyLatch[i] = 1;
+        TouchLatch[i] = 1;
+    }
+}
+
+//------------------------------------------------------------------------
+// [SECTION] End-of-play caption
+//------------------------------------------------------------------------
+// The caption's first (which = 0) or second word for a kind.
+const char* MyGame::EndWord(int kind, int which) {
+    static const char* const words[][2] = {
+        {"Quit", "Game"}, {"Level", "Complete"}, {"Well", "Done"}, {"Time", "Up"},
+        {"World", "Complete"}, {"Birdie", "Saved"}, {"Game", "Over"},
+    };
+    int row = 6;
+    switch (kind) {
+    case -1: row = 0; break;
+    case 2: row = 1; break;
+    case 3: row = 2; break;
+    case 4: row = 3; break;
+    case 5: row = 4; break;
+    case 6: row = 5; break;
+    default: break;
+    }
+    return words[row][which ? 1 : 0];
+}
+
+// Spinning squares and two sliding words, drawn over the frame.
+void MyGame::DrawEndCaption() {
+    float cx = ScreenW / 2, cy = ScreenH / 2;
+    ResetDraw();
+    float s = 2 * EndTimer;
+    if (s > 120) s = 120;
+    float r = 3 * EndTimer;
+    float a = EndTimer / 80 + 0.1f;
+    if (a > 0.4f) a = 0.4f;
+    bool calm = Settings[23] == 1;
+    if (calm) {
+        s = 240;
+        r = 360;
+        a = 0.4f;
+    }
+    const char* first = EndWord(EndKind, 0);
+    const char* second = EndWord(EndKind, 1);
+    LockKeys();
+    KeyLatch[5] = 50;
+
+    float spin = EndState != 0 ? r : 360 - r;
+    SetCol(128, 128, 0, a);
+    SetRot(spin);
+    Rect(cx, cy, 12 * s);
+    SetCol(128, 64, 0, a);
+    SetRot(-spin);
+    Rect(cx, cy, 10 * s);
+    SetCol(0, 0, 0, a);
+    SetRot(0);
+    Rect(cx, cy, 8 * s);
+
+    ResetDraw();
+    SetSize(1.5f);
+    float o = (EndTimer - 20) * 32;
+    if (o > 0 || calm) o = 0;
+    Text(0.4f * ScreenW - o, cy - 24, first, 1);
+    Text(0.6f * ScreenW + o, cy + 24, second, 1);
+}

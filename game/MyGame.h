@@ -1,0 +1,126 @@
+// MyGame - the game "Quillhop": one class holding every game field.
+//
+// Every screen is one method that queues its drawing and reads its input
+// once per tick; state that outlives a tick lives here in fixed-size
+// fields. Nothing of the game state is allocated on the heap.
+//
+// Index (one source file per area)
+//   [SECTION] Shell, loop and loader   (Main.cpp, Loader.cpp)
+//   [SECTION] Gameplay                 (Field.cpp, Player.cpp, Rows.cpp, Insects.cpp, Particles.cpp)
+//   [SECTION] Persistence and scores   (SaveFiles.cpp, Scoreboards.cpp, OnlineScores.cpp)
+//   [SECTION] Front end                (MenuWidgets.cpp, TitleMenu.cpp, OptionsScreen.cpp,
+//                                       RedefineScreen.cpp, NameEntry.cpp, CreditsScreen.cpp, PauseMenu.cpp)
+#pragma once
+
+#include <string>
+
+#include "ZOLTCore.h"
+
+// Deployment constants of this game (see Data/<n>/server.cfg for the
+// online exchange's settings).
+constexpr int kGameNumber = 11;
+
+class MyGame : public ZOLTCore {
+public:
+    //--------------------------------------------------------------------
+    // [SECTION] Shell, loop and loader
+    //--------------------------------------------------------------------
+    float ScreenW = 800, ScreenH = 600;
+    int Settings[200] = {0};
+    int KeyLatch[100] = {0};
+    int TouchLatch[100] = {0};
+    float FrameFactor = 1;
+    int PrevTick = 0, ThisTick = 0;
+    int AnyPointerDown = 0;
+    float MoveX = 0, MoveY = 0;
+    int Mode = 0;
+    int Overlay = 0;
+    int Paused = 0;
+    int EndState = 0, EndKind = 0;
+    float EndTimer = 0;
+
+    void Launch(const char* path);
+    void GameLoop();
+    void KeepAlive();
+    void Update();
+    void Render();
+    void LoopTarget();
+    void LockKeys();
+    // Applies one tick's clamped frame-time factor for a tick of ms milliseconds.
+    static float FrameFactorFor(float ms);
+    // Draws the end-of-play caption on top of the frame.
+    void DrawEndCaption();
+    // The caption's two words for a caption kind.
+    static const char* EndWord(int kind, int which);
+
+    void Loader();
+    void LoadingScreen();
+
+    //--------------------------------------------------------------------
+    // [SECTION] Gameplay
+    //--------------------------------------------------------------------
+    int RoundSpeed = 0;
+    int PlayCount = 0;
+    float Score = 0;
+    float ShownScore = 0;
+
+    void FlushGame();
+    void LoadGame();
+    void DoGame();
+    void Ingame();
+    void EndGame(int kind);
+    void Buzzy(float x, float y, int kind);
+    void Gimme(int points, float x, float y);
+    void Gimme(int points, float x, float y, float hue);
+    void ThrowParticle(float x, float y, float hue, int colourRow, int type, float angle, float speed);
+    void DoParticles();
+    void MakePlatBG();
+    void AddPlatBG();
+
+    //--------------------------------------------------------------------
+    // [SECTION] Persistence and scores
+    //--------------------------------------------------------------------
+    int TableCount = 3;
+    int BoardTimer = 0, BoardPage = 0;
+    float BoardSlide = 0;
+    int OnlineAvailable = 0;
+    int SaveStage = 0;
+
+    void Save();
+    void SaveBit();
+    void Load();
+    void KeyDefaults();
+    std::string ShowName();
+    void HandleDefaultScoreboards();
+    void DisplayScoreboard();
+    void DefaultScoreDisplay(int mode);
+    void SendScores(int extra);
+
+    //--------------------------------------------------------------------
+    // [SECTION] Front end
+    //--------------------------------------------------------------------
+    int MenuPage = 0;
+    float MenuZoom = 1;
+
+    void Menu_Default(std::string labels, std::string descriptions);
+    void AddOptionLabel(std::string text);
+    int AddToggleOption(int setting, int icon, std::string label, std::string offText, std::string onText);
+    int AddLinearOption(int setting, int icon, std::string label, int max);
+    void Menu_Background();
+    void DoMenu();
+    void Menu_Start();
+    void LoadMenu();
+    void Options();
+    void OptionsList();
+    void RedefineKeys();
+    void EnterYourName();
+    void AddCredits(std::string line);
+    void AddDefaultCredits();
+    void Credits();
+    void PauseMenu();
+};
+
+extern MyGame ThisGame;
+
+// One loop pass (for hosts that drive the loop themselves).
+void Heartbeat();

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those missing.
+# Quiet when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake make g++ pkg-config
+  # framework
+  libglfw3-dev libgl-dev libopenal-dev liblodepng-dev libstb-dev
+  # asset generator
+  libvorbis-dev libogg-dev
+  # tests
+  googletest libgtest-dev xvfb xauth x11-utils xdotool libxtst-dev libx11-dev x11-apps imagemagick python3
+  # fuzzing (libFuzzer ships with clang)
+  clang
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null; then SUDO=sudo; else
+    echo "Please install as root: apt-get install ${missing[*]}" >&2; exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

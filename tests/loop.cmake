@@ -1,0 +1,1 @@
+qh_gtest(test_loop LABELS unit SOURCES test_loop.cpp LIBS quillhop_game)
