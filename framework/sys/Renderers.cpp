@@ -1,0 +1,2 @@
+// Renderers.cpp - (being written)
+#include "ZOLTSys.h"

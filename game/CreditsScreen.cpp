@@ -1,0 +1,2 @@
+// CreditsScreen.cpp - (being written)
+#include "MyGame.h"

@@ -1,0 +1,2 @@
+// Insects.cpp - (being written)
+#include "MyGame.h"

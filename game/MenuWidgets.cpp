@@ -1,0 +1,2 @@
+// MenuWidgets.cpp - (being written)
+#include "MyGame.h"

@@ -1,0 +1,2 @@
+// NameEntry.cpp - (being written)
+#include "MyGame.h"

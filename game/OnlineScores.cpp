@@ -1,0 +1,2 @@
+// OnlineScores.cpp - (being written)
+#include "MyGame.h"

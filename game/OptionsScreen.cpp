@@ -1,0 +1,2 @@
+// OptionsScreen.cpp - (being written)
+#include "MyGame.h"

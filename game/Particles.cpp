@@ -1,0 +1,2 @@
+// Particles.cpp - (being written)
+#include "MyGame.h"

@@ -1,0 +1,2 @@
+// PauseMenu.cpp - (being written)
+#include "MyGame.h"

@@ -1,0 +1,2 @@
+// Player.cpp - (being written)
+#include "MyGame.h"

@@ -1,0 +1,2 @@
+// RedefineScreen.cpp - (being written)
+#include "MyGame.h"

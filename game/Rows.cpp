@@ -1,0 +1,2 @@
+// Rows.cpp - (being written)
+#include "MyGame.h"

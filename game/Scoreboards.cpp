@@ -1,0 +1,2 @@
+// Scoreboards.cpp - (being written)
+#include "MyGame.h"

@@ -1,0 +1,2 @@
+// TitleMenu.cpp - (being written)
+#include "MyGame.h"
