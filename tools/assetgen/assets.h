@@ -1,0 +1,28 @@
+// Makers of every asset file of the game, and the shared metrics they need.
+#pragma once
+#include <string>
+
+#include "canvas.h"
+
+namespace ag {
+
+extern const int kFontW[96];  // advance table, character codes 32..127
+
+Canvas makeFont();
+SDF glyphShape(int n);
+Canvas makeFrameworkLogo();
+Canvas makeIcons();
+Canvas makeOptions();
+Canvas makeParticles();
+Canvas makeMenuBack();
+Canvas makeTitleLogo();
+Canvas makeSprites();
+
+// Renders a line of text from the font sheet the way the game places
+// glyphs (pen advance fontw - 1, cell centre 14 px after the pen).
+void drawText(Canvas &dst, const Canvas &font, float x, float y, const std::string &s, float size, RGBA tint);
+
+void writeSounds(const std::string &dir);
+bool writeMusic(const std::string &path);
+
+}  // namespace ag

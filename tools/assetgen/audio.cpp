@@ -1,0 +1,4 @@
+#include "assets.h"
+namespace ag {
+void writeSounds(const std::string &) {}
+}

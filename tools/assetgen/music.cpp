@@ -1,0 +1,4 @@
+#include "assets.h"
+namespace ag {
+bool writeMusic(const std::string &) { return true; }
+}
