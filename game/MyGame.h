@@ -63,6 +63,37 @@ public:
     int PlayCount = 0;
     float Score = 0;
     float ShownScore = 0;
+    // Highlighted pause-menu item: 0 quit, 1 resume, 2 options.
+    int PauseChoice = 0;
+
+    // The creature. State: 0 playing, 1 caught at a gate, 2 struck.
+    struct PlayerRecord {
+        float X, Y, HopAngle, Facing, WalkFrame, Footing, State, DoneTimer;
+    };
+    PlayerRecord Player = {};
+    float RowCount = 0;
+    float GateTimer = 0, ActiveGate = 0, GateWarned = 0, ShotSlot = 0;
+    float LauncherTimer = 0, NextVolley = 0, VolleySlot = 0, SpiralDir = 0;
+    float LastScreenW = 0, LastScreenH = 0;
+
+    // Pools: ten floats per element, an element is free while field 0 is 0.
+    // The object table is kept as three arrays (rows, gate shots, fireballs).
+    static constexpr int kInsectSlots = 10;
+    static constexpr int kRowSlots = 3;
+    static constexpr int kShotSlots = 16;
+    static constexpr int kFireballSlots = 50;
+    static constexpr int kParticleSlots = 256;
+    enum InsectField { InKind, InX, InY, InTargetX, InTargetY, InPhase, InPhaseSpeed, InLife, InHue = 9 };
+    enum RowField { RowInUse, RowAngle, RowSpeed, RowPlatX };
+    enum ShotField { ShotFrame, ShotX, ShotY, ShotVX, ShotVY, ShotRot, ShotSpin, ShotAge = 8 };
+    enum FireballField { FbInUse, FbX, FbY, FbVX, FbVY };
+    // A pop-up (type 99) keeps the number it shows in PtFrame.
+    enum ParticleField { PtType, PtX, PtY, PtVX, PtVY, PtRot, PtSpin, PtOpacity, PtHue, PtFrame };
+    float Insects[kInsectSlots][10] = {};
+    float Rows[kRowSlots][10] = {};
+    float Shots[kShotSlots][10] = {};
+    float Fireballs[kFireballSlots][10] = {};
+    float Particles[kParticleSlots][10] = {};
 
     void FlushGame();
     void LoadGame();
@@ -76,6 +107,20 @@ public:
     void DoParticles();
     void MakePlatBG();
     void AddPlatBG();
+    // Steps of the game tick, in the order DoGame runs them.
+    float RowGap() const { return ScreenH / (RowCount + 1); }
+    float RowY(int row) const { return (row + 1) * RowGap(); }
+    void DrawBackdrop();
+    void DoLauncher();
+    void DoInsects();
+    void DoPlayer();
+    // Runs the gate clock; returns the blink flag of the active gate.
+    int DoGateClock();
+    void DoRows(int blink);
+    void LaunchShot(float x, float y, float vx);
+    void DoShots();
+    void DoFireballs();
+    void DoRoundEnd();
 
     //--------------------------------------------------------------------
     // [SECTION] Persistence and scores
