@@ -395,4 +395,7 @@ public:
     std::string MyName();
     void SetTitle(std::string title);
     std::string GetTitle();
+    // Where the date and time calls read seconds since the epoch; null
+    // means the system's wall clock (tests pin a date here).
+    long long (*DateSource)() = nullptr;
 };

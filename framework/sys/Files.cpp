@@ -1,19 +1,198 @@
-// Files.cpp - placeholder bodies until this area is written.
+// Files.cpp - the platform file layer: one binary stdio file open at a
+// time, little-endian integers, lines, the bulk output buffer, and the
+// chunk readers used by the WAV loaders.
+//
+// Notes: reads never report data they did not get: a short integer read
+// gives -37171, a read at the end gives -1 (bytes) or "" (lines).
+#include <cstring>
+
+#include "FileHelpers.h"
 #include "ZOLTSys.h"
 
-int ZOLTSys::WriteFile_Sys(const char*) { return 0; }
-int ZOLTSys::ReadFile_Sys(const char*) { return 0; }
-void ZOLTSys::WriteInt_Sys(int) { }
-void ZOLTSys::WriteByte_Sys(char) { }
-void ZOLTSys::WriteBytes_Sys(const char*, int) { }
-void ZOLTSys::WriteString_Sys(std::string) { }
-void ZOLTSys::WriteLine_Sys(std::string) { }
-void ZOLTSys::BulkClear_Sys() { }
-void ZOLTSys::BulkInt_Sys(int) { }
-void ZOLTSys::BulkWrite_Sys() { }
-int ZOLTSys::ReadInt_Sys() { return 0; }
-int ZOLTSys::ReadByte_Sys() { return 0; }
-std::string ZOLTSys::ReadLine_Sys() { return std::string(); }
-int ZOLTSys::FilePos_Sys() { return 0; }
-int ZOLTSys::FileSeek_Sys(int) { return 0; }
-void ZOLTSys::CloseFile_Sys() { }
+//------------------------------------------------------------------------
+// [SECTION] Globals of the file layer
+//------------------------------------------------------------------------
+static FILE* MyOpenFile = nullptr;
+static int FileOpen = 0;
+constexpr int kOutBufSize = 20000;
+static unsigned char OutBuf[kOutBufSize];
+static int OutBufTo = 0;
+static char LineBufSys[1024];
+
+//------------------------------------------------------------------------
+// [SECTION] Chunk readers
+//------------------------------------------------------------------------
+const char* readTag(FILE* file) {
+    static char tag[5];
+    tag[0] = 0;
+    if (!file || fread(tag, 1, 4, file) != 4) {
+        tag[0] = 0;
+        return tag;
+    }
+    tag[4] = 0;
+    return tag;
+}
+
+int readInt(FILE* file) {
+    unsigned char b[4];
+    if (!file || fread(b, 1, 4, file) != 4) return kShortRead;
+    return (int)((unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16 | (unsigned)b[3] << 24);
+}
+
+int readShort(FILE* file) {
+    unsigned char b[2];
+    if (!file || fread(b, 1, 2, file) != 2) return kShortRead;
+    return b[0] | b[1] << 8;
+}
+
+long skipBytes(long n, FILE* file) {
+    if (!file) return 0;
+    unsigned char scratch[4096];
+    long done = 0;
+    while (done < n) {
+        long want = n - done;
+        if (want > (long)sizeof scratch) want = (long)sizeof scratch;
+        size_t got = fread(scratch, 1, (size_t)want, file);
+        done += (long)got;
+        if ((long)got < want) break;
+    }
+    return done;
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Opening and closing
+//------------------------------------------------------------------------
+namespace {
+
+// Closes the open file (if any) and opens path in the given mode.
+int OpenAs(const char* path, const char* mode) {
+    if (FileOpen) {
+        fclose(MyOpenFile);
+        MyOpenFile = nullptr;
+        FileOpen = 0;
+    }
+    if (!path) return 0;
+    MyOpenFile = fopen(path, mode);
+    if (!MyOpenFile) return 0;
+    FileOpen = 1;
+    return 1;
+}
+
+}  // namespace
+
+// Opens path for binary writing (created or truncated); 1 on success.
+int ZOLTSys::WriteFile_Sys(const char* path) {
+    if (OpenAs(path, "wb")) return 1;
+    puts("Error Writing File");
+    fflush(stdout);
+    return 0;
+}
+
+// Opens path for binary reading; 1 on success.
+int ZOLTSys::ReadFile_Sys(const char* path) {
+    if (OpenAs(path, "rb")) return 1;
+    puts("Error Reading File");
+    fflush(stdout);
+    return 0;
+}
+
+// Flushes and closes the open file.
+void ZOLTSys::CloseFile_Sys() {
+    if (!FileOpen) return;
+    fflush(MyOpenFile);
+    fclose(MyOpenFile);
+    MyOpenFile = nullptr;
+    FileOpen = 0;
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Writing
+//------------------------------------------------------------------------
+// Writes v as 4 bytes, least significant first.
+void ZOLTSys::WriteInt_Sys(int v) {
+    if (!FileOpen) return;
+    unsigned u = (unsigned)v;
+    unsigned char b[4] = {(unsigned char)u, (unsigned char)(u >> 8), (unsigned char)(u >> 16), (unsigned char)(u >> 24)};
+    fwrite(b, 1, 4, MyOpenFile);
+}
+
+void ZOLTSys::WriteByte_Sys(char c) {
+    if (!FileOpen) return;
+    fputc((unsigned char)c, MyOpenFile);
+}
+
+void ZOLTSys::WriteBytes_Sys(const char* data, int len) {
+    if (!FileOpen || !data || len <= 0) return;
+    fwrite(data, 1, (size_t)len, MyOpenFile);
+}
+
+// Writes s and a line feed.
+void ZOLTSys::WriteString_Sys(std::string s) {
+    if (!FileOpen) return;
+    fwrite(s.data(), 1, s.size(), MyOpenFile);
+    fputc('\n', MyOpenFile);
+}
+
+void ZOLTSys::WriteLine_Sys(std::string s) { WriteString_Sys(s); }
+
+//------------------------------------------------------------------------
+// [SECTION] Bulk output
+//------------------------------------------------------------------------
+void ZOLTSys::BulkClear_Sys() { OutBufTo = 0; }
+
+// Adds v (4 bytes, least significant first); dropped once the buffer
+// holds more than 19,990 bytes.
+void ZOLTSys::BulkInt_Sys(int v) {
+    if (OutBufTo > 19990) return;
+    unsigned u = (unsigned)v;
+    OutBuf[OutBufTo] = (unsigned char)u;
+    OutBuf[OutBufTo + 1] = (unsigned char)(u >> 8);
+    OutBuf[OutBufTo + 2] = (unsigned char)(u >> 16);
+    OutBuf[OutBufTo + 3] = (unsigned char)(u >> 24);
+    OutBufTo += 4;
+}
+
+// Writes the collected bytes in one call (if a file is open) and empties
+// the buffer either way.
+void ZOLTSys::BulkWrite_Sys() {
+    if (FileOpen && OutBufTo > 0) fwrite(OutBuf, 1, (size_t)OutBufTo, MyOpenFile);
+    OutBufTo = 0;
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Reading
+//------------------------------------------------------------------------
+// 4 bytes as a little-endian integer; 0 with no file, -37171 when fewer
+// than 4 bytes are left.
+int ZOLTSys::ReadInt_Sys() {
+    if (!FileOpen) return 0;
+    return readInt(MyOpenFile);
+}
+
+// The next byte 0..255, -1 at the end; 0 with no file.
+int ZOLTSys::ReadByte_Sys() {
+    if (!FileOpen) return 0;
+    int c = fgetc(MyOpenFile);
+    return c == EOF ? -1 : c;
+}
+
+// One line of at most 1023 characters, without its line feed; "" at the
+// end of the file or with no file open.
+std::string ZOLTSys::ReadLine_Sys() {
+    if (!FileOpen) return std::string();
+    int n = 0, c = 0;
+    while (n < (int)sizeof LineBufSys - 1 && (c = fgetc(MyOpenFile)) != EOF && c != '\n') LineBufSys[n++] = (char)c;
+    return std::string(LineBufSys, (size_t)n);
+}
+
+// Current byte position; -1 with no file.
+int ZOLTSys::FilePos_Sys() {
+    if (!FileOpen) return -1;
+    return (int)ftell(MyOpenFile);
+}
+
+// Moves to byte pos from the start; 0 on success, -1 otherwise.
+int ZOLTSys::FileSeek_Sys(int pos) {
+    if (!FileOpen || pos < 0) return -1;
+    return fseek(MyOpenFile, pos, SEEK_SET) == 0 ? 0 : -1;
+}
