@@ -146,6 +146,33 @@ public:
     //--------------------------------------------------------------------
     int MenuPage = 0;
     float MenuZoom = 1;
+    // The speed selected in the choice list lives in the settings block.
+    int& SpeedChoice = Settings[101];
+    int PointerStart = 0;
+    float MenuListY = 0;
+    int OptionY = 0, OptionScroll = 0, OptionChoice = 0, OptionCount = 0;
+    int StartChoice = 0;
+    int SpinAngle = 0;
+    int DragAnchorY = 0;
+    int RedefRow = -1, RedefCol = 0;
+    int CaptureDelay = 0, TestTimer = 0, CaptureTimeout = 0;
+    static constexpr int kCreditLines = 1024;
+    std::string CreditLines[kCreditLines];
+    int CreditCount = 0;
+    float CreditScroll = 0, CreditPhase = 0;
+    int PauseIdle = 0, PauseSlide = 0;
+    // The last menu sound requested (pitch -1 = random), so screens can be
+    // checked without an audio device; MenuSFX records, then plays.
+    int LastSfx = -1, SfxCount = 0;
+    float LastSfxPitch = 0;
+    void MenuSFX(int n);
+    void MenuSFX(int n, float pitch);
+    // Redefinition grid: the control of a cell (-1 "Test", -2 "Save").
+    static int RedefTarget(int row, int col);
+    static int RedefLastCol(int row);
+    // Name entry: the 6-bit code of name cell i (0..11) and its update.
+    int NameCell(int i) const;
+    void SetNameCell(int i, int code);
 
     void Menu_Default(std::string labels, std::string descriptions);
     void AddOptionLabel(std::string text);

@@ -1,2 +1,104 @@
-// OptionsScreen.cpp - (being written)
+// OptionsScreen.cpp - the options overlay: a scrollable list of headings,
+// sliders, toggles and actions over the tiled backdrop; leaving it saves.
 #include "MyGame.h"
+
+//------------------------------------------------------------------------
+// [SECTION] Options screen
+//------------------------------------------------------------------------
+// Overlay 1, one tick: the list, up/down selection (no wrap), the back
+// control, and dragging the list with a pointer.
+void MyGame::Options() {
+    AddPlatBG();
+    ResetDraw();
+    OptionY = 64;
+    OptionCount = 0;
+    OptionsList();
+    ResetDraw();
+
+    if (Joy(0) < 0.3f && Joy(2) < 0.3f) KeyLatch[0] = 0;
+    if (Joy(3) < 0.3f && Joy(1) < 0.3f) KeyLatch[5] = 0;
+    if (Joy(0) > 0.5f && KeyLatch[0] == 0) {
+        KeyLatch[0] = 1;
+        OptionChoice -= 1;
+        MenuSFX(99, 1.5f);
+    }
+    if (Joy(2) > 0.5f && KeyLatch[0] == 0) {
+        KeyLatch[0] = 1;
+        OptionChoice += 1;
+        MenuSFX(99, 1.5f);
+    }
+    if (OptionChoice > OptionCount - 1) OptionChoice = OptionCount - 1;
+    if (OptionChoice < 0) OptionChoice = 0;
+
+    // Back/select leaves with a save, a sound and a score exchange.
+    if (Joy(9) < 0.3f) KeyLatch[15] = 0;
+    if (Joy(9) > 0.5f && KeyLatch[15] == 0) {
+        Overlay = 0;
+        LockKeys();
+        Save();
+        MenuSFX(98);
+        SendScores(0);
+    }
+    for (int i = 0; i < 10; i++)
+        if (TouchDown(i) == 0) TouchLatch[i + 1] = 0;
+
+    // A press that no entry took drags the list (KeyLatch[2] = -1 while
+    // dragging, so no entry reacts until everything is released).
+    if (AnyPointerDown != 0 && KeyLatch[2] <= 0) {
+        if (KeyLatch[2] == 0) {
+            DragAnchorY = (int)MouseY();
+            KeyLatch[2] = -1;
+        }
+        OptionScroll = (int)(MouseY() - DragAnchorY + OptionScroll);
+        DragAnchorY = (int)MouseY();
+    }
+}
+
+// Builds the entries in order and applies each activated entry's effect
+// before the later entries are built.
+void MyGame::OptionsList() {
+    if (PlayKey(99) != 0) {
+        Overlay = 0;
+        LockKeys();
+        Save();
+    }
+    if (AddToggleOption(-1, 0, "Back", "Return", "Return") >= 0) {
+        Overlay = 0;
+        LockKeys();
+        Save();
+    }
+    AddOptionLabel("Sound");
+    AddLinearOption(0, 1, "SFX Volume", 10);
+    AddLinearOption(1, 2, "Music Volume", 10);
+    AddOptionLabel("Player");
+    std::string name = ShowName();
+    if (AddToggleOption(-1, 10, "Online Name", name, name) >= 0) {
+        Overlay = 4;
+        LockKeys();
+        OptionChoice = 0;
+    }
+    AddOptionLabel("Screen");
+    if (AddToggleOption(-1, 3, "Fullscreen [F11]", "Switch", "Switch") >= 0) {
+        FlipFullscreen();
+        LockKeys();
+    }
+    AddToggleOption(23, 11, "Motion Reduction", "Normal", "Less Motion");
+    AddLinearOption(20, 3, "Overscan", 10);
+    AddOptionLabel("Input");
+    if (AddToggleOption(-1, 7, "Controller", "Define", "Define") >= 0) {
+        Overlay = 3;
+        RedefRow = -1;
+        RedefCol = 0;
+        LockKeys();
+    }
+    AddToggleOption(10, 8, "Invert Thumbstick Y", "Normal", "Inverted");
+    AddOptionLabel("System");
+    if (AddToggleOption(22, 6, "Debug Stats [F1]", "Off", "On") >= 0) DebugMode = Settings[22];
+
+    // Corner marks show how far the overscan setting pulls the picture in.
+    ResetDraw();
+    Rect(0, 0, 8, 8);
+    Rect(0, ScreenH, 8, 8);
+    Rect(ScreenW, 0, 8, 8);
+    Rect(ScreenW, ScreenH, 8, 8);
+}

@@ -1,2 +1,86 @@
-// PauseMenu.cpp - (being written)
+// PauseMenu.cpp - the pause menu of a running round: quit, resume and
+// options icons over a colour-cycling background; the row slides away
+// after six seconds without input.
 #include "MyGame.h"
+
+//------------------------------------------------------------------------
+// [SECTION] Pause menu
+//------------------------------------------------------------------------
+// Mode 10 while paused, one tick.
+void MyGame::PauseMenu() {
+    ResetDraw();
+    SetCLSRot(Mills() / 32, 0, 40);
+    Text(100, 100, "Paused!", 0);
+    int row = (int)(ScreenH - 128 + PauseSlide);
+
+    PauseIdle -= 1;
+    if (PauseIdle >= -359)
+        PauseSlide -= 64;
+    else
+        PauseSlide += 4;
+    if (PauseSlide < 0) PauseSlide = 0;
+    if (PauseSlide > 480) PauseSlide = 480;
+    if (AnyPointerDown != 0) PauseIdle = 0;
+
+    ResetDraw();
+    if (Joy(10) < 0.3f && Joy(11) < 0.3f && Joy(9) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
+    bool press = (Joy(10) > 0.5f || Joy(11) > 0.5f || Joy(9) > 0.5f || Joy(8) > 0.5f) && KeyLatch[10] == 0;
+
+    SetSize(PauseChoice == 1 ? 1.5f : 1.0f);
+    int hit = Button(50, ScreenW / 2, (float)row, 0);
+    if (press && PauseChoice == 1) {
+        hit = 1;
+        PauseIdle = 0;
+    }
+    if (hit == 1) {
+        Paused = 0;
+        MenuSFX(98, 1);
+        LockKeys();
+    }
+
+    SetSize(PauseChoice == 0 ? 1.5f : 1.0f);
+    hit = Button(50, ScreenW * 0.25f, (float)row, 1);
+    if (press && PauseChoice == 0) {
+        hit = 1;
+        PauseIdle = 0;
+    }
+    if (hit == 1) {
+        Paused = 0;
+        MenuSFX(98, 1);
+        LockKeys();
+        EndGame(-1);
+    }
+
+    SetSize(PauseChoice == 2 ? 1.5f : 1.0f);
+    SpinAngle = (SpinAngle + 1) % 360;
+    SetRot((float)-SpinAngle);
+    hit = Button(50, ScreenW * 0.75f, (float)row, 3);
+    SetRot((float)SpinAngle);
+    DrawImg(50, ScreenW * 0.75f, (float)row, 4);
+    if (press && PauseChoice == 2) {
+        hit = 1;
+        PauseIdle = 0;
+    }
+    if (hit == 1) {
+        Overlay = 1;
+        MenuSFX(98, 1);
+        LockKeys();
+    }
+    SetRot(0);
+
+    if (KeyLatch[1] == 0 && Joy(1) > 0.5f) {
+        KeyLatch[1] = 1;
+        PauseChoice += 1;
+        MenuSFX(99);
+        PauseIdle = 0;
+    }
+    if (KeyLatch[1] == 0 && Joy(3) > 0.5f) {
+        KeyLatch[1] = 1;
+        PauseChoice -= 1;
+        MenuSFX(99);
+        PauseIdle = 0;
+    }
+    if (PauseChoice < 0) PauseChoice = 2;
+    if (PauseChoice > 2) PauseChoice = 0;
+    if (Joy(3) < 0.3f && Joy(1) < 0.3f) KeyLatch[1] = 0;
+}
