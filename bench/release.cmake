@@ -1,0 +1,2 @@
+add_executable(bench_process bench_process.cpp)
+target_link_libraries(bench_process PRIVATE pthread)
