@@ -22,7 +22,7 @@ Canvas makeSprites();
 // glyphs (pen advance fontw - 1, cell centre 14 px after the pen).
 void drawText(Canvas &dst, const Canvas &font, float x, float y, const std::string &s, float size, RGBA tint);
 
-void writeSounds(const std::string &dir);
+bool writeSounds(const std::string &dir);
 bool writeMusic(const std::string &path);
 
 }  // namespace ag

@@ -69,7 +69,7 @@ int main(int argc, char **argv) {
         std::printf("%-10s %4dx%-4d\n", a.name, img.w, img.h);
     }
     if (!prev.empty()) fontSample(font, prev + "/font_sample.png");
-    writeSounds(out + "/audio");
+    ok &= writeSounds(out + "/audio");
     ok &= writeMusic(out + "/audio/justice.ogg");
     return ok ? 0 : 1;
 }
