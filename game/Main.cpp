@@ -41,7 +41,7 @@ void MyGame::Launch(const char* path) {
     }
     GameVersion = 1;
     TableCount = 3;
-    SetKeyword(kDefaultKeyword);
+    LoadServerConfig();  // score server and scramble keyword (never logged)
     Smooth(0);
     for (int i = 0; i < 200; i++) Settings[i] = 0;
     Settings[0] = 7;

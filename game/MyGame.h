@@ -130,6 +130,34 @@ public:
     float BoardSlide = 0;
     int OnlineAvailable = 0;
     int SaveStage = 0;
+    int SaveCheck = 0;
+    // Local tables: block s*20 per speed s (0..4 top five, 5..9 last five).
+    int ScoreTable[22000] = {0};
+    // Online best five per speed, indexed like ScoreTable (s*20 + k).
+    int OnlineScore[100] = {0};
+    char OnlineName[100][16] = {{0}};
+    // Score server of this deployment (Data/<n>/server.cfg); empty host
+    // means no online exchange.
+    char ServerHost[256] = {0};
+    int ServerPort = 80;
+    // 1 while the file being written by the staged save opened fine.
+    int SaveFileOK = 0;
+
+    // Reads the deployment config: server host and port, scramble keyword.
+    void LoadServerConfig();
+    // Interprets the config text (host=, port=, keyword= lines).
+    void ApplyServerConfig(const std::string& text);
+    // "Save_<n>_<title>.sav" with the title's unsafe characters replaced.
+    std::string ScoreFileName();
+    // The identity's check (entry 27) and the copy's check (entry 127).
+    static int IdentityCheck(int a, int b, int c);
+    static int IdentityCopyCheck(int a, int b, int c);
+    // Speed used for the tables: SpeedChoice, forced into 1..TableCount.
+    int TableSpeed();
+    // The record text sent to the score server, before scrambling.
+    std::string ScoreRecord(int extra);
+    // Fills the online tables from the framed reply text.
+    void ParseOnlineScores(const std::string& reply);
 
     void Save();
     void SaveBit();

@@ -1,2 +1,142 @@
-// Scoreboards.cpp - (being written)
+// Scoreboards.cpp - the local score tables per speed, the rotating
+// scoreboard panel of the title menu and the in-round score line.
+#include <cmath>
+
 #include "MyGame.h"
+
+//------------------------------------------------------------------------
+// [SECTION] Tables
+//------------------------------------------------------------------------
+// The speed whose tables are used; a value that could index outside the
+// tables counts as speed 1.
+int MyGame::TableSpeed() {
+    int s = Settings[101];
+    int most = TableCount < 4 ? TableCount : 4;
+    if (s < 1 || s > most) return 1;
+    return s;
+}
+
+// Enters the round's score into the current speed's top five (strictly
+// greater ranks higher; an equal score goes below) and last five. A new
+// local best is submitted once both tables hold the score.
+void MyGame::HandleDefaultScoreboards() {
+    int b = TableSpeed() * 20;
+    int s = (int)Score;
+    int k = -1;
+    for (int j = 0; j < 5; j++)
+        if (s > ScoreTable[b + j]) {
+            k = j;
+            break;
+        }
+    if (k >= 0) {
+        for (int j = 4; j > k; j--) ScoreTable[b + j] = ScoreTable[b + j - 1];
+        ScoreTable[b + k] = s;
+    }
+    for (int j = 9; j > 5; j--) ScoreTable[b + j] = ScoreTable[b + j - 1];
+    ScoreTable[b + 5] = s;
+    if (k == 0) SendScores(0);
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Scoreboard panel
+//------------------------------------------------------------------------
+// Advances and draws the panel: "Top 5", "Last 5" and (after an online
+// reply) "Top Online", 300 frames each, sliding in and out at the right.
+void MyGame::DisplayScoreboard() {
+    BoardTimer++;
+    if (BoardTimer < 0 || BoardTimer > 300) {
+        BoardTimer = 0;
+        BoardPage++;
+    }
+    if (BoardTimer <= 29) BoardSlide -= 16;
+    if (BoardTimer > 270) BoardSlide += 16;
+    if (BoardSlide < -180) BoardSlide = -180;
+    if (BoardSlide > 64) BoardSlide = 64;
+
+    const float wp = 180;
+    int p = Settings[23] == 1 ? (int)(ScreenW + wp / 2 - 8 - wp) : (int)(ScreenW + wp / 2 - 8 + BoardSlide);
+    float h = ScreenH;
+
+    ResetDraw();
+    SetCol(0, 0, 0, 0.5f);
+    Rect((float)p, h / 2, 180, 360);
+    ResetDraw();
+    SetCol(255, 255, 255, 1);
+    SetSize(1);
+
+    if (BoardPage > 2 || BoardPage < 0) BoardPage = 0;
+    if (BoardPage == 2 && OnlineAvailable == 0) BoardPage = 0;
+
+    int b = TableSpeed() * 20;
+    float wobX = Sin(Mills() * 0.25f) * 4, wobY = -Cos(Mills() * 0.4f) * 3;
+    static const char* const titles[3] = {"Top 5", "Last 5", "Top Online"};
+    Text((float)p, h / 2 - 170, titles[BoardPage], 1);
+    if (BoardPage == 2) SetSize(0.75f);
+    for (int k = 0; k < 5; k++) {
+        float nameY = h / 2 - 139.5f + 67 * k;
+        float scoreY = nameY + 30;
+        if (BoardPage == 2) {
+            bool mine = OnlineScore[b + k] == ScoreTable[b] && OnlineScore[b] > 0;
+            float dx = mine ? wobX : 0, dy = mine ? wobY : 0;
+            Text(p - 90 + 8 + dx, nameY + dy, fstr("%.15s", OnlineName[b + k]), 0);
+            Text(p + 90 + dx, scoreY + dy, fstr("%08d", OnlineScore[b + k]), 2);
+        } else if (BoardPage == 1) {
+            Text((float)p + 90, scoreY, fstr("%08d", ScoreTable[b + 5 + k]), 2);
+        } else {
+            bool latest = ScoreTable[b + k] == ScoreTable[b + 5] && ScoreTable[b + 5] > 0;
+            float dx = latest ? wobX : 0, dy = latest ? wobY : 0;
+            Text(p + 90 + dx, scoreY + dy, fstr("%08d", ScoreTable[b + k]), 2);
+        }
+    }
+
+    // Page advance: a pointer press or control 13, once per press.
+    if (AnyPointerDown) {
+        KeyLatch[13] = 1;
+        BoardTimer = 270;
+    }
+    if (Joy(13) < 0.3f && !AnyPointerDown) KeyLatch[13] = 0;
+    if (Joy(13) > 0.5f && KeyLatch[13] == 0) {
+        KeyLatch[13] = 1;
+        BoardTimer = 270;
+    }
+}
+
+//------------------------------------------------------------------------
+// [SECTION] In-round score line
+//------------------------------------------------------------------------
+// Index of the entry to beat next in a best-five list: the lowest entry
+// not yet beaten, 0 once all are.
+static int NextTarget(float score, const int* top) {
+    int r = 4;
+    for (int k = 4; k >= 0; k--)
+        if (score > top[k]) r = k - 1;
+    return r < 0 ? 0 : r;
+}
+
+// The chasing score and the next local (and online) score to beat.
+void MyGame::DefaultScoreDisplay(int mode) {
+    (void)mode;  // always 0 in this game
+    ResetDraw();
+    SetSize(1);
+    SetCol(150, 255, 150, 0.8f);
+    if (std::fabs(ShownScore - Score) < 1) {
+        ShownScore = Score;
+    } else {
+        ShownScore -= (ShownScore - Score) / 6;
+        if (std::fabs(ShownScore - Score) < 2) ShownScore = Score;
+    }
+    if (!ScreenshotMode) Text(ScreenW / 2, 20, fstr("%08d", (int)ShownScore), 1);
+
+    SetSize(0.5f);
+    int b = TableSpeed() * 20;
+    int r = NextTarget(Score, &ScoreTable[b]);
+    SetCol(150, 220, 255, 0.8f);
+    if (!ScreenshotMode) Text(ScreenW / 2 + 180, 16, fstr("%s %08d", nth(r + 1), ScoreTable[b + r]), 1);
+
+    if (OnlineAvailable == 1) {
+        int o = NextTarget(Score, &OnlineScore[b]);
+        SetCol(255, 220, 150, 0.8f);
+        if (!ScreenshotMode)
+            Text(ScreenW / 2 - 128, 16, fstr("%.15s %08d", OnlineName[b + o], OnlineScore[b + o]), 2);
+    }
+}

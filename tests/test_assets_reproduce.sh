@@ -1,7 +1,7 @@
 #!/bin/sh
 # The committed game assets must be exactly what the generator makes:
 # regenerate into a scratch folder and compare every file byte for byte,
-# in both directions (nothing missing, nothing extra, nothing different).
+# in both directions (nothing missing, no stray asset, nothing different).
 # usage: test_assets_reproduce.sh <assetgen binary> <repo Data folder>
 set -u
 gen=$1
@@ -23,7 +23,9 @@ for f in $(cd "$tmp/Data" && find . -type f | sort); do
         echo "differs from the generator's output: Data/$f"; fail=1
     fi
 done
-for f in $(cd "$data" && find ./11 -type f | sort); do
+# Other files (configuration) may live beside the assets; only stray
+# pictures and sounds count as stale assets.
+for f in $(cd "$data" && find ./11 -type f \( -name '*.png' -o -name '*.wav' -o -name '*.ogg' \) | sort); do
     [ -f "$tmp/Data/$f" ] || { echo "committed but not generated: Data/$f"; fail=1; }
 done
 

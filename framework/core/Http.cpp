@@ -1,6 +1,67 @@
-// Http.cpp - placeholder bodies until this area is written.
+// Http.cpp - the engine's HTTP calls: escapes the data text of a request
+// and hands the fetch to the platform layer.
+#include <cstdio>
+
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
 
-std::string ZOLTCore::GetURL(std::string, std::string, std::string) { return std::string(); }
-int ZOLTCore::OpenBrowser(std::string) { return 0; }
+//------------------------------------------------------------------------
+// [SECTION] HTTP
+//------------------------------------------------------------------------
+// Escapes the data text: characters that would break a URL become the
+// five-character tokens the score server translates back.
+// NOTE: control characters (and DEL) are sent as %XX so that no CR or LF
+// can ever reach the request line; "%" itself is always a token, so the
+// two forms never clash. Bytes 128..255 are dropped.
+std::string ZOLTCore::EscapeURLData(const std::string& data) {
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (unsigned char c : data) {
+        const char* token = nullptr;
+        switch (c) {
+        case '&': token = "*!A!*"; break;
+        case '\\': token = "*!B!*"; break;
+        case '\'': token = "*!C!*"; break;
+        case '`': token = "*!D!*"; break;
+        case '"': token = "*!E!*"; break;
+        case '/': token = "*!F!*"; break;
+        case '>': token = "*!G!*"; break;
+        case '#': token = "*!H!*"; break;
+        case '^': token = "*!I!*"; break;
+        case '{': token = "*!J!*"; break;
+        case '}': token = "*!K!*"; break;
+        case '<': token = "*!L!*"; break;
+        case '|': token = "*!M!*"; break;
+        case '%': token = "*!P!*"; break;
+        case '?': token = "*!Q!*"; break;
+        case '+': token = "*!R!*"; break;
+        case '$': token = "*!S!*"; break;
+        case ',': token = "*!T!*"; break;
+        case ' ': token = "*!U!*"; break;
+        default: break;
+        }
+        if (token) {
+            out += token;
+        } else if (c == 0 || c >= 128) {
+            continue;
+        } else if (c < 32 || c == 127) {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+
+// Fetches "GET /" + path + escaped data from host; returns the text the
+// server framed between its markers (the previous result when the fetch
+// failed before any reply was read).
+std::string ZOLTCore::GetURL(std::string host, std::string path, std::string data) {
+    ASys.URLData(host, path + EscapeURLData(data));
+    return ASys.URLGrabbed;
+}
+
+// Opens an address in the user's browser; returns the opener's status.
+int ZOLTCore::OpenBrowser(std::string address) { return ASys.OpenBrowser_Sys(address); }

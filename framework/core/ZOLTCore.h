@@ -382,6 +382,9 @@ public:
     int DebugLog(const char* text);
     int Debug(const char* text);
     int Date_Day();
+    // The data text made safe for a request line: the escape tokens,
+    // control characters as %XX, bytes 128..255 dropped.
+    static std::string EscapeURLData(const std::string& data);
     int Date_Month();
     int Date_Year();
     int Time_Hour();

@@ -179,3 +179,12 @@ public:
 };
 
 extern ZOLTSys ASys;
+    // Bounds of one exchange: the whole fetch ends after URLDeadlineMs,
+    // at most URLReplyCap bytes of the reply are read.
+    int URLDeadlineMs = 10000;
+    int URLReplyCap = 1 << 20;
+    // host is "name" (port 80), "name:port" or "[v6]:port".
+    // Marker framing of one received block: html collects the block's text
+    // bytes, grabbed gets what lies between "[-\r\nData-]" and "[-\r\nEnd-]".
+    // Pure, linear in the block.
+    static void URLFrameBlock(const char* data, size_t len, std::string& html, std::string& grabbed);
