@@ -1,15 +1,441 @@
-// Input.cpp - placeholder bodies until this area is written.
+// Input.cpp - reads keyboard, mouse and controllers through GLFW into a
+// snapshot, then turns the snapshot into the platform's input tables:
+// fixed keys, controller blocks, the sixteen control values, the pointer
+// record, bindings, key capture and names.
+//
+// Notes: everything after ReadInputDevices works from the snapshot only,
+// so tests set SnapInjected and feed snapshots without a window. Codes
+// from the settings file reach these tables: every code, control and row
+// used as an index is checked first.
+//
+// Index
+//   [SECTION] Key names
+//   [SECTION] Reading the devices
+//   [SECTION] Interpreting the snapshot
+//   [SECTION] Control values
+//   [SECTION] Bindings, capture and names
+//   [SECTION] Cursor
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "ZOLTSys.h"
 
-void ZOLTSys::PollInputB(int) { }
-void ZOLTSys::PollRedef() { }
-void ZOLTSys::FlushKeys() { }
-int ZOLTSys::IsBut(int) { return 0; }
-float ZOLTSys::vKey(int) { return 0; }
-float ZOLTSys::vKey(int, int) { return 0; }
-void ZOLTSys::DefineKey(int, int) { }
-void ZOLTSys::ClearKeys() { }
-void ZOLTSys::LockAll() { }
-int ZOLTSys::AnyKey() { return 0; }
-std::string ZOLTSys::ButtonName(int) { return std::string(); }
-void ZOLTSys::BumpCursorSys() { }
+namespace {
+
+//------------------------------------------------------------------------
+// [SECTION] Key names
+//------------------------------------------------------------------------
+// The display name of every key code 0..349; "???" where unnamed.
+struct KeyNameTable {
+    const char* Name[ZOLTSys::kKeyCodes];
+    KeyNameTable() {
+        static const char* const kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        static const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                               "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                               "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        static const char* const kNav[] = {"Escape", "Return", "Tab", "Backspace", "Insert",
+                                           "Delete", "Right", "Left", "Down", "Up", "Page Up",
+                                           "Page Down", "Home", "End"};
+        static const char* const kLocks[] = {"Caps Lock", "Scroll Lock", "Num Lock",
+                                             "Print Screen", "Pause"};
+        static const char* const kF[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
+                                         "F10", "F11", "F12", "F13", "F14", "F15", "F16", "F17",
+                                         "F18", "F19", "F20", "F21", "F22", "F23", "F24", "F25"};
+        static const char* const kNum[] = {"Num 0", "Num 1", "Num 2", "Num 3", "Num 4",
+                                           "Num 5", "Num 6", "Num 7", "Num 8", "Num 9",
+                                           "Num .", "Num /", "Num *", "Num -", "Num +",
+                                           "Num Enter", "Num ="};
+        static const char* const kMods[] = {"Left Shift", "Left Ctrl", "Left Alt", "Left Super",
+                                            "Right Shift", "Right Ctrl", "Right Alt",
+                                            "Right Super", "Menu"};
+        for (auto& n : Name) n = "???";
+        Name[32] = "Space";
+        Name[39] = "'";
+        Name[44] = ",";
+        Name[45] = "-";
+        Name[46] = ".";
+        Name[47] = "/";
+        for (int i = 0; i < 10; i++) Name[48 + i] = kDigits[i];
+        Name[59] = ";";
+        Name[61] = "=";
+        for (int i = 0; i < 26; i++) Name[65 + i] = kLetters[i];
+        Name[91] = "[";
+        Name[92] = "\\";
+        Name[93] = "]";
+        Name[96] = "`";
+        for (int i = 0; i < 14; i++) Name[256 + i] = kNav[i];
+        for (int i = 0; i < 5; i++) Name[280 + i] = kLocks[i];
+        for (int i = 0; i < 25; i++) Name[290 + i] = kF[i];
+        for (int i = 0; i < 17; i++) Name[320 + i] = kNum[i];
+        for (int i = 0; i < 9; i++) Name[340 + i] = kMods[i];
+    }
+};
+
+// Built on first use, so names work before (and without) SysInit.
+const KeyNameTable& KeyNames() {
+    static const KeyNameTable table;
+    return table;
+}
+
+// Key codes GLFW knows; asking it about any other code raises an error.
+bool IsGlfwKey(int k) {
+    return k == 32 || k == 39 || (k >= 44 && k <= 57) || k == 59 || k == 61 ||
+           (k >= 65 && k <= 93) || k == 96 || k == 161 || k == 162 || (k >= 256 && k <= 269) ||
+           (k >= 280 && k <= 284) || (k >= 290 && k <= 314) || (k >= 320 && k <= 336) ||
+           (k >= 340 && k <= 348);
+}
+
+// The fixed virtual keys and the key codes that set them.
+struct FixedKey {
+    int Entry;
+    int Codes[5];
+};
+const FixedKey kFixedKeys[] = {
+    {0, {265, 87, 328, 0, 0}},      // up: Up, W, keypad 8
+    {3, {263, 65, 324, 0, 0}},      // left: Left, A, keypad 4
+    {5, {262, 68, 326, 0, 0}},      // right: Right, D, keypad 6
+    {8, {264, 83, 325, 322, 0}},    // down: Down, S, keypad 5, keypad 2
+    {10, {90, 74, 32, 257, 327}},   // action 1: Z, J, Space, Enter, keypad 7
+    {11, {88, 75, 341, 345, 329}},  // action 2: X, K, both Ctrl, keypad 9
+    {12, {67, 76, 340, 344, 0}},    // action 3: C, L, both Shift
+    {13, {86, 73, 342, 346, 0}},    // action 4: V, I, both Alt
+    {14, {66, 85, 0, 0, 0}},        // action 5: B, U
+    {15, {78, 79, 0, 0, 0}},        // action 6: N, O
+    {64, {291, 0, 0, 0, 0}},        // F2
+    {65, {300, 0, 0, 0, 0}},        // F11
+    {66, {299, 0, 0, 0, 0}},        // F10
+    {67, {298, 0, 0, 0, 0}},        // F9
+    {68, {290, 0, 0, 0, 0}},        // F1
+    {98, {257, 0, 0, 0, 0}},        // confirm: Enter
+    {99, {256, 0, 0, 0, 0}},        // back: Escape
+    {100, {293, 0, 0, 0, 0}},       // quit: F4 (the close button is added below)
+};
+
+// 1 while key code k is down in the snapshot; codes outside 0..349 never are.
+int KeyDown(const ZOLTSys::InputSnapshot& s, int k) {
+    return k >= 0 && k < ZOLTSys::kKeyCodes && s.Keys[k] != 0;
+}
+
+}  // namespace
+
+//------------------------------------------------------------------------
+// [SECTION] Reading the devices
+//------------------------------------------------------------------------
+// Puts a recognised gamepad's 15 buttons and 6 axes in the standard layout:
+// face 0-3, shoulders 4-5, back 6, start 7, stick clicks 8-9, pad 10-13
+// (up, right, down, left), guide 14; axes 0/1 left stick, 2/3 right stick,
+// 4/5 triggers. The sticks' y axes report up as positive, as the standard
+// layout does, so the default inversion turns "up" negative.
+void ZOLTSys::MapGamepad(const unsigned char* buttons, const float* axes, float* outButtons,
+                         int* buttonCount, float* outAxes, int* axisCount) {
+    static const int kFrom[15] = {
+        GLFW_GAMEPAD_BUTTON_A,          GLFW_GAMEPAD_BUTTON_B,
+        GLFW_GAMEPAD_BUTTON_X,          GLFW_GAMEPAD_BUTTON_Y,
+        GLFW_GAMEPAD_BUTTON_LEFT_BUMPER, GLFW_GAMEPAD_BUTTON_RIGHT_BUMPER,
+        GLFW_GAMEPAD_BUTTON_BACK,       GLFW_GAMEPAD_BUTTON_START,
+        GLFW_GAMEPAD_BUTTON_LEFT_THUMB, GLFW_GAMEPAD_BUTTON_RIGHT_THUMB,
+        GLFW_GAMEPAD_BUTTON_DPAD_UP,    GLFW_GAMEPAD_BUTTON_DPAD_RIGHT,
+        GLFW_GAMEPAD_BUTTON_DPAD_DOWN,  GLFW_GAMEPAD_BUTTON_DPAD_LEFT,
+        GLFW_GAMEPAD_BUTTON_GUIDE};
+    for (int i = 0; i < 15; i++) outButtons[i] = buttons[kFrom[i]] == GLFW_PRESS ? 1.0f : 0.0f;
+    *buttonCount = 15;
+    outAxes[0] = axes[GLFW_GAMEPAD_AXIS_LEFT_X];
+    outAxes[1] = -axes[GLFW_GAMEPAD_AXIS_LEFT_Y];
+    outAxes[2] = axes[GLFW_GAMEPAD_AXIS_RIGHT_X];
+    outAxes[3] = -axes[GLFW_GAMEPAD_AXIS_RIGHT_Y];
+    outAxes[4] = axes[GLFW_GAMEPAD_AXIS_LEFT_TRIGGER];
+    outAxes[5] = axes[GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER];
+    *axisCount = 6;
+}
+
+// Fills the snapshot from GLFW. With no window everything reads up and
+// unfocused, and no controller is asked for.
+void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
+    s = InputSnapshot();
+    if (!window) return;
+    for (int k = 0; k < kKeyCodes; k++)
+        if (IsGlfwKey(k)) s.Keys[k] = glfwGetKey(window, k) == GLFW_PRESS ? 1 : 0;
+    s.MouseLeft = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+    s.MouseRight = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+    glfwGetCursorPos(window, &s.CursorX, &s.CursorY);
+    s.Focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
+    s.CloseRequested = glfwWindowShouldClose(window) != 0;
+    if (s.Keys[81]) {
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+        if (mode) {
+            s.MonitorW = mode->width;
+            s.MonitorH = mode->height;
+        }
+    }
+    for (int c = 0; c < kPads; c++) {
+        int jid = GLFW_JOYSTICK_1 + c;
+        if (!glfwJoystickPresent(jid)) continue;
+        s.PadPresent[c] = 1;
+        const char* name = glfwGetJoystickName(jid);
+        snprintf(s.PadName[c], sizeof s.PadName[c], "%s", name ? name : "");
+        GLFWgamepadstate state;
+        if (glfwJoystickIsGamepad(jid) && glfwGetGamepadState(jid, &state)) {
+            MapGamepad(state.buttons, state.axes, s.PadButton[c], &s.PadButtons[c],
+                       s.PadAxis[c], &s.PadAxes[c]);
+            continue;
+        }
+        int axisCount = 0, buttonCount = 0;
+        const float* axes = glfwGetJoystickAxes(jid, &axisCount);
+        const unsigned char* buttons = glfwGetJoystickButtons(jid, &buttonCount);
+        if (!axes) axisCount = 0;
+        if (!buttons) buttonCount = 0;
+        if (axisCount > kPadElements) axisCount = kPadElements;
+        if (buttonCount > kPadElements) buttonCount = kPadElements;
+        for (int i = 0; i < axisCount; i++) s.PadAxis[c][i] = axes[i];
+        for (int i = 0; i < buttonCount; i++) s.PadButton[c][i] = buttons[i] == GLFW_PRESS ? 1.0f : 0.0f;
+        s.PadAxes[c] = axisCount;
+        s.PadButtons[c] = buttonCount;
+    }
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Interpreting the snapshot
+//------------------------------------------------------------------------
+// Clears the fixed virtual keys 0..126.
+void ZOLTSys::FlushKeys() {
+    for (int i = 0; i < 127; i++) Keyv[i] = 0;
+}
+
+// 1 while controller c is both active and present.
+int ZOLTSys::PadCounts(int c) {
+    if (c < 0 || c >= kPads) return 0;
+    return Joy[c][98] == 1.0f && Joy[c][99] == 1.0f;
+}
+
+// The per-update poll: read the devices (unless a snapshot was injected),
+// then set keys, pointer, focus, controllers and the control values.
+void ZOLTSys::PollInputB(int invertY) {
+    if (!SnapInjected) ReadInputDevices(Snap);
+    const InputSnapshot& s = Snap;
+    FlushKeys();
+
+    // Pointer 0 from the mouse, in virtual-screen units.
+    float* m = Touch[0];
+    m[5] = s.MouseLeft ? 1.0f : 0.0f;
+    m[6] = s.MouseRight ? 1.0f : 0.0f;
+    m[3] = m[1];
+    m[4] = m[2];
+    m[7] += 1;
+    if (!s.MouseLeft) {
+        m[7] = 0;
+        m[3] = -100;
+        m[4] = -100;
+    }
+    if (CanvasWidth > 0 && CanvasHeight > 0) {
+        float perPixel = ViewWidth / (float)CanvasWidth;
+        m[1] = (float)((s.CursorX - CanvasWidth / 2) * OverscanScaleX * perPixel + offx);
+        m[2] = (float)((s.CursorY - CanvasHeight / 2) * OverscanScaleY * perPixel + offy);
+    }
+    // No movement on the first poll of a press: the jump from wherever the
+    // pointer rested is not a drag.
+    if (m[3] < 0 || m[7] <= 1) {
+        m[8] = 0;
+        m[9] = 0;
+    } else {
+        m[8] = m[1] - m[3];
+        m[9] = m[2] - m[4];
+    }
+
+    for (const FixedKey& f : kFixedKeys)
+        for (int code : f.Codes)
+            if (code && KeyDown(s, code)) Keyv[f.Entry] = 1;
+    if (s.CloseRequested) Keyv[100] = 1;
+    Wireframe = Keyv[67] ? 1 : 0;
+    Keyv[63] = s.Focused ? 1 : -1;
+
+    for (int c = 0; c < kPads; c++) {
+        float* pad = Joy[c];
+        for (int e = 0; e < 98; e++) pad[e] = 0;
+        pad[99] = 0;
+        if (!s.PadPresent[c]) continue;
+        pad[99] = 1;
+        int axes = s.PadAxes[c] < 0 ? 0 : (s.PadAxes[c] > kPadElements ? kPadElements : s.PadAxes[c]);
+        int buttons = s.PadButtons[c] < 0 ? 0 : (s.PadButtons[c] > kPadElements ? kPadElements : s.PadButtons[c]);
+        bool atRest = true;
+        for (int a = 0; a < axes; a++) {
+            pad[50 + a] = s.PadAxis[c][a];
+            if (a < 4 && (pad[50 + a] > 0.3f || pad[50 + a] < -0.3f)) atRest = false;
+        }
+        if (invertY == 1) {
+            pad[51] = -pad[51];
+            pad[53] = -pad[53];
+        }
+        for (int b = 0; b < buttons; b++) {
+            pad[b] = s.PadButton[c][b] > 0.5f ? 1.0f : 0.0f;
+            if (s.PadButton[c][b] > 0.3f) atRest = false;
+        }
+        if (atRest && pad[98] == 0) {
+            char name[sizeof s.PadName[c] + 1];
+            memcpy(name, s.PadName[c], sizeof s.PadName[c]);
+            name[sizeof s.PadName[c]] = 0;
+            printf("\n\n--=--\nController ID '%s'\n--=--\n\n", name);
+            fflush(stdout);
+            pad[98] = 1;
+        }
+        // A controller first seen with a stick pushed or a button held stays
+        // silent until it has been at rest once.
+        if (pad[98] == 0)
+            for (int e = 0; e < 98; e++) pad[e] = 0;
+    }
+    PollRedef();
+}
+
+// Value of fixed virtual key n, 0 outside 0..127.
+int ZOLTSys::IsBut(int n) {
+    if (n < 0 || n >= 128) return 0;
+    return Keyv[n];
+}
+
+// Value of control n after the last poll.
+float ZOLTSys::vKey(int control) {
+    if (control < 0 || control >= 128) return 0;
+    return JoyVal[control];
+}
+
+// JoyVal[control + 16 * row], 0 outside the table.
+float ZOLTSys::vKey(int control, int row) {
+    long long i = (long long)control + 16LL * row;
+    if (i < 0 || i >= 128) return 0;
+    return JoyVal[i];
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Control values
+//------------------------------------------------------------------------
+// Turns the bindings, the keys and the counting controllers into JoyVal.
+void ZOLTSys::PollRedef() {
+    for (int i = 0; i < 16; i++) {
+        float v = 0;
+        for (int row = 48; row < 64; row++) {
+            int k = redef[row * 16 + i];
+            if (k >= 1 && k <= 499) {
+                if (KeyDown(Snap, k)) v = 1;
+            } else if (k >= 500 && k <= 899 && k % 100 <= 97) {
+                int c = k / 100 - 5;
+                float x = Joy[c][k % 100];
+                if (PadCounts(c) && std::fabs(x) > 0.25f && std::fabs(x) > std::fabs(v)) v = x;
+            }
+        }
+        if (i < 8) {
+            for (int c = 0; c < kPads; c++) {
+                if (!PadCounts(c)) continue;
+                // Left stick drives controls 0-3, the right stick 4-7.
+                const float* pad = Joy[c];
+                float sx = i < 4 ? pad[50] : pad[52];
+                float sy = i < 4 ? pad[51] : pad[53];
+                if (std::fabs(sx) <= 0.25f && std::fabs(sy) <= 0.25f) continue;
+                float d = 0;
+                switch (i % 4) {
+                    case 0: d = -sy; break;
+                    case 1: d = sx; break;
+                    case 2: d = sy; break;
+                    case 3: d = -sx; break;
+                }
+                if (d > v) v = d;
+            }
+        }
+        JoyVal[i] = v;
+    }
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Bindings, capture and names
+//------------------------------------------------------------------------
+// Makes code the newest binding of control (0..15; others are ignored).
+// A code is bound at most once overall, and a control keeps at most one
+// binding per controller.
+void ZOLTSys::DefineKey(int control, int code) {
+    if (control < 0 || control >= 16) return;
+    for (int& entry : redef)
+        if (entry == code) entry = 0;
+    bool padCode = code / 100 >= 5;
+    for (int row = 48; row < 63; row++) {
+        int moved = redef[(row + 1) * 16 + control];
+        if (padCode && moved / 100 == code / 100) moved = 0;
+        redef[row * 16 + control] = moved;
+    }
+    redef[63 * 16 + control] = code;
+}
+
+// Empties the whole binding table.
+void ZOLTSys::ClearKeys() {
+    memset(redef, 0, sizeof redef);
+}
+
+// Locks every key and button held now until it has been seen released.
+void ZOLTSys::LockAll() {
+    for (int i = 0; i < 1000; i++) ignorePress[i] = 1;
+}
+
+// The lowest newly pressed key or controller button, or -1.
+int ZOLTSys::AnyKey() {
+    for (int k = 32; k <= 348; k++) {
+        if (!KeyDown(Snap, k)) {
+            ignorePress[k] = 0;
+        } else if (ignorePress[k] == 0) {
+            return k;
+        }
+    }
+    for (int c = 0; c < kPads; c++) {
+        if (!PadCounts(c)) continue;
+        for (int e = 0; e < 50; e++) {
+            int code = 500 + 100 * c + e;
+            float x = Joy[c][e];
+            if (x > -0.25f && x < 0.25f) {
+                ignorePress[code] = 0;
+            } else if (ignorePress[code] == 0) {
+                return code;
+            }
+        }
+    }
+    return -1;
+}
+
+// Display text of a binding code: "[ A ]", "Joy 1 Button 7", "Joy 2 Axis 1"
+// or "N/A" (empty, unknown, or a controller that does not count now).
+std::string ZOLTSys::ButtonName(int code) {
+    if (code >= 1 && code < kKeyCodes) return std::string("[ ") + KeyNames().Name[code] + " ]";
+    if (code >= 500) {
+        int c = code / 100 - 5;
+        if (!PadCounts(c)) return "N/A";
+        int e = code % 100;
+        char text[64];
+        if (e < 50)
+            snprintf(text, sizeof text, "Joy %i Button %i", c + 1, e);
+        else
+            snprintf(text, sizeof text, "Joy %i Axis %i", c + 1, e - 50);
+        return text;
+    }
+    return "N/A";
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Window shapes and cursor
+//------------------------------------------------------------------------
+// Window size for Q + digit: the monitor's height less 128, times the
+// digit's aspect factor; the widest shape drops 64 more if it would not fit.
+int ZOLTSys::WindowShapeSize(int digit, int monitorW, int monitorH, int* w, int* h) {
+    static const double kFactor[7] = {1.3333, 1.77777, 0.75, 1.775, 0.5633, 2.16, 0.4618};
+    if (digit < 1 || digit > 7) return 0;
+    int height = monitorH - 128;
+    double factor = kFactor[digit - 1];
+    if (digit == 6 && height * factor > monitorW) height -= 64;
+    *h = height;
+    *w = (int)(height * factor);
+    return 1;
+}
+
+// Moves the system cursor 16 pixels past the right edge, at half height.
+void ZOLTSys::BumpCursorSys() {
+    if (!window) return;
+    glfwSetCursorPos(window, CanvasWidth + 16, CanvasHeight / 2);
+}

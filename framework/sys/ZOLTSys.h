@@ -74,6 +74,36 @@ public:
     // Draws the renderer's list to the window, overscan 0..0.2.
     void RenderSys(float overscan);
 
+    // Render-pass state: TexUse -1 no batch open, -2 the white block,
+    // 0..104 an image slot, 200 and up a slot's blurred pixels.
+    int TexUse = -1;
+    int TriCount = 0;        // commands drawn into the open batch
+    int RenderMode = 0;      // 1 linear texture filtering, 0 nearest
+    int RenderSkipped = 0;   // 1 when the last pass drew nothing (no window, zero-height surface)
+    int BatchCount = 0;      // batches opened by the last pass
+    int UploadCount = 0;     // texture uploads by the last pass
+    int ImmediateMode = 0;   // 1 sends batches through glBegin/glEnd instead of vertex arrays
+    std::vector<unsigned char> WhiteBlock;   // 8x8 opaque white texture of the shapes
+    // One renderer per command kind; i is the record's first slot in DrawR.
+    void RenderRect(int i);
+    void RenderQuad(int i);
+    void RenderOval(int i);
+    void RenderFan(int i);
+    void RenderTri(int i);
+    void RenderImage(int i);
+    void RenderQuadImage(int i);
+    void RenderImageBlur(int i);
+    // Draws and closes the open batch, if any.
+    void CloseBatch();
+    // Drops every texture object (their GL context is going away).
+    void ForgetTextures();
+    // Reads one back-buffer pixel, (0, 0) top-left; 0 when there is none.
+    int ReadPixel(int x, int y, unsigned char rgba[4]);
+    // One clear-colour channel after one render of its fade.
+    static float FadeChannel(float now, float target, float divisor);
+    // Projection scale for an overscan and surface ratio.
+    static void OverscanScale(float ov, float viewWidth, float ratio, float& sx, float& sy);
+
     //--------------------------------------------------------------------
     // [SECTION] Window and device start-up
     //--------------------------------------------------------------------
@@ -94,6 +124,22 @@ public:
     //--------------------------------------------------------------------
     // [SECTION] Images and pixel buffers
     //--------------------------------------------------------------------
+    static constexpr int kMaxTextureSide = 8192;   // larger images are refused
+    // Pixel generation per slot: bumped whenever Image or ImageBlur of the
+    // slot changes, so the renderers re-upload only changed slots.
+    unsigned ImageGen[kImageSlots] = {0};
+    // A decoded PNG cut into frames, ready to become a slot's tables.
+    struct PackedImage {
+        std::vector<unsigned char> pixels;   // side x side RGBA
+        int frames = 0, framesW = 0, side = 0, square = 0, cell = 0;
+        float framesWz = 0;
+        bool sheet = false;
+    };
+    // Decodes a PNG held in memory and packs it for frames of size x size;
+    // returns 0, or 1 for a decode error, 2 for a refused size (why says).
+    static int PackPNG(const unsigned char* data, size_t len, unsigned size, PackedImage& out, std::string& why);
+    // Packs decoded RGBA pixels (w x h) the same way.
+    static int PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h, unsigned size, PackedImage& out, std::string& why);
     void GetPNG(int slot, const char* path, unsigned size);
     void Buffer_Create(int slot, int size);
     void Buffer_Fill(int slot, int r, int g, int b, int a);
@@ -126,6 +172,46 @@ public:
     //--------------------------------------------------------------------
     // [SECTION] Input
     //--------------------------------------------------------------------
+    static constexpr int kKeyCodes = 350;     // key codes 0..349 (GLFW's)
+    static constexpr int kPads = 4;           // controllers read
+    static constexpr int kPadElements = 45;   // buttons, or axes, read per pad
+    static constexpr int kPointers = 10;
+    // One reading of keyboard, mouse, window and controllers. The poll
+    // fills it from the devices, then interprets only the snapshot.
+    struct InputSnapshot {
+        unsigned char Keys[kKeyCodes] = {0};  // 1 while the key is down
+        double CursorX = 0, CursorY = 0;      // window pixels
+        int MouseLeft = 0, MouseRight = 0;
+        int Focused = 0;
+        int CloseRequested = 0;
+        int MonitorW = 0, MonitorH = 0;       // primary monitor (read with Q down)
+        int PadPresent[kPads] = {0};
+        int PadButtons[kPads] = {0};          // counts, already cut to 45
+        int PadAxes[kPads] = {0};
+        float PadButton[kPads][kPadElements] = {};
+        float PadAxis[kPads][kPadElements] = {};
+        char PadName[kPads][128] = {};
+    };
+    InputSnapshot Snap;
+    // 1: the poll reads no devices and interprets Snap as the caller left it.
+    int SnapInjected = 0;
+    int Keyv[128] = {0};
+    float Joy[kPads][100] = {};               // 0-44 buttons, 50-94 axes, 98 active, 99 present
+    int redef[1024] = {0};                    // row * 16 + control
+    float JoyVal[128] = {0};
+    int ignorePress[1024] = {0};
+    float Touch[kPointers][10] = {};
+    int Wireframe = 0;                        // 1 while F9 is held
+    char ScreenshotName[4352] = {0};
+    // Fills the snapshot from GLFW (keys, mouse, focus, close, controllers).
+    void ReadInputDevices(InputSnapshot& s);
+    // Puts a recognised gamepad's 15 buttons and 6 axes in the standard layout.
+    static void MapGamepad(const unsigned char* buttons, const float* axes,
+                           float* outButtons, int* buttonCount, float* outAxes, int* axisCount);
+    // Window size for the Q + digit shapes; 0 for a digit outside 1..7.
+    static int WindowShapeSize(int digit, int monitorW, int monitorH, int* w, int* h);
+    // 1 while controller c is both active and present.
+    int PadCounts(int c);
     void PollInputB(int invertY);
     void PollRedef();
     void FlushKeys();
@@ -163,9 +249,18 @@ public:
     // [SECTION] HTTP
     //--------------------------------------------------------------------
     std::string URLGrabbed;
+    // Bounds of one exchange: the whole fetch ends after URLDeadlineMs,
+    // at most URLReplyCap bytes of the reply are read.
+    int URLDeadlineMs = 10000;
+    int URLReplyCap = 1 << 20;
+    // host is "name" (port 80), "name:port" or "[v6]:port".
     void URLData(std::string host, std::string pathAndQuery);
     void URLDataOld(std::string host, std::string pathAndQuery);
     int OpenBrowser_Sys(std::string address);
+    // Marker framing of one received block: html collects the block's text
+    // bytes, grabbed gets what lies between "[-\r\nData-]" and "[-\r\nEnd-]".
+    // Pure, linear in the block.
+    static void URLFrameBlock(const char* data, size_t len, std::string& html, std::string& grabbed);
 
     //--------------------------------------------------------------------
     // [SECTION] Clock, identity and logging
@@ -179,12 +274,3 @@ public:
 };
 
 extern ZOLTSys ASys;
-    // Bounds of one exchange: the whole fetch ends after URLDeadlineMs,
-    // at most URLReplyCap bytes of the reply are read.
-    int URLDeadlineMs = 10000;
-    int URLReplyCap = 1 << 20;
-    // host is "name" (port 80), "name:port" or "[v6]:port".
-    // Marker framing of one received block: html collects the block's text
-    // bytes, grabbed gets what lies between "[-\r\nData-]" and "[-\r\nEnd-]".
-    // Pure, linear in the block.
-    static void URLFrameBlock(const char* data, size_t len, std::string& html, std::string& grabbed);

@@ -1,0 +1,131 @@
+// End to end under X: the real window, real key presses, clicks and a
+// close request sent from outside, seen by the per-update poll.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "ZOLTCore.h"
+#include "ZOLTSys.h"
+
+// Last: Xlib defines macros (None, Bool, AnyKey) that clash with the above.
+#include <X11/Xlib.h>
+
+namespace {
+// First line of a command's output.
+std::string FirstLine(const char* cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd, "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, p)) out = line;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// Starts an xdotool script in the background: presses must be held while
+// the poll runs, so the test keeps pumping instead of waiting for it.
+void Xdotool(const std::string& args) {
+    std::string cmd = "(xdotool " + args + ") >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+// Asks the window to close as a window manager would (WM_DELETE_WINDOW).
+void SendClose(unsigned long id) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, id, False, NoEventMask, &e);
+    XFlush(d);
+    XCloseDisplay(d);
+}
+
+class InputWindow : public testing::Test {
+protected:
+    static ZOLTCore* Core;
+    static std::string WindowId;
+
+    static void SetUpTestSuite() {
+        if (!getenv("DISPLAY")) return;
+        Core = new ZOLTCore();
+        ASys.SysInit("Quillhop");
+        WindowId = FirstLine("xdotool search --name '^Quillhop$'");
+        if (!WindowId.empty())
+            std::system(("xdotool windowfocus --sync " + WindowId + " >/dev/null 2>&1").c_str());
+    }
+    static void TearDownTestSuite() {
+        if (Core) ASys.Close();
+        delete Core;
+        Core = nullptr;
+    }
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+        ASSERT_EQ(ASys.InitFailed, 0);
+        ASSERT_NE(ASys.window, nullptr);
+        ASSERT_FALSE(WindowId.empty()) << "window not found by name";
+        ASys.SnapInjected = 0;
+    }
+
+    // Pumps window events and polls until done() holds; at most 400 rounds
+    // of about 10 ms, far longer than an event needs to arrive.
+    bool PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 400; i++) {
+            ASys.SwapAndPoll();
+            Core->PollInput(1);
+            if (done()) return true;
+            ASys.SleepMs(10);
+        }
+        return false;
+    }
+};
+ZOLTCore* InputWindow::Core = nullptr;
+std::string InputWindow::WindowId;
+
+TEST_F(InputWindow, HeldKeyReachesFixedKeysAndBoundControls) {
+    Core->SetKey(10, 90);
+    Xdotool("keydown z sleep 0.1 keyup z");
+    EXPECT_TRUE(PumpUntil([&] { return Core->PlayKey(10) == 1; })) << "Z never seen down";
+    EXPECT_EQ(Core->Joy(10), 1.0f);
+    EXPECT_EQ(Core->Active, 1);
+    EXPECT_TRUE(PumpUntil([&] { return Core->PlayKey(10) == 0; })) << "Z never seen released";
+    EXPECT_EQ(Core->Joy(10), 0.0f);
+
+    Core->LockForGet();
+    Xdotool("keydown Left sleep 0.1 keyup Left");
+    int caught = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (caught = Core->GetKey()) != -1; }));
+    EXPECT_EQ(caught, 263);
+    EXPECT_EQ(Core->KeyName(caught), "[ Left ]");
+    PumpUntil([&] { return Core->PlayKey(3) == 0; });
+}
+
+TEST_F(InputWindow, ClickIsSeenAtItsVirtualPosition) {
+    Xdotool("mousemove --window " + WindowId + " 200 150 sleep 0.05 mousedown 1 sleep 0.1 mouseup 1");
+    EXPECT_TRUE(PumpUntil([&] { return Core->MouseDown() == 1; })) << "click never seen";
+    EXPECT_NEAR(Core->MouseX(), 200, 0.5);
+    EXPECT_NEAR(Core->MouseY(), 150, 0.5);
+    EXPECT_EQ(Core->MouseIn(190, 140, 20, 20), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Core->MouseDown() == 0; })) << "release never seen";
+    EXPECT_EQ(Core->MouseHeld(), 0);
+}
+
+TEST_F(InputWindow, F4AndTheCloseButtonQuit) {
+    Core->GameBreak = 0;
+    Xdotool("keydown F4 sleep 0.1 keyup F4");
+    EXPECT_TRUE(PumpUntil([&] { return Core->GameBreak == 1; })) << "F4";
+    PumpUntil([&] { return ASys.Keyv[100] == 0; });
+
+    Core->GameBreak = 0;
+    SendClose(std::strtoul(WindowId.c_str(), nullptr, 10));
+    EXPECT_TRUE(PumpUntil([&] { return Core->GameBreak == 1; })) << "close request";
+}
+}  // namespace
