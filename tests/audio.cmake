@@ -1,0 +1,7 @@
+# Audio: WAV reading and music file checks without a device (unit), and real
+# output through OpenAL Soft's wave backend (audio).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QH_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+
+qh_gtest(test_audio_wav LABELS unit SOURCES test_audio_wav.cpp LIBS zoltframe PkgConfig::QH_VORBISENC)
+qh_gtest(test_audio_output LABELS audio SOURCES test_audio_output.cpp LIBS zoltframe PkgConfig::QH_VORBISENC)

@@ -1,0 +1,327 @@
+// Real sound output: OpenAL Soft's wave backend writes the mixed output to a
+// WAV file in real time, and the tests read back when and how loud things
+// sounded. Times are measured from device start; bounds are generous.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "ZOLTCore.h"
+#include "ZOLTSys.h"
+#include "test_audio_fixtures.h"
+
+using namespace fixture;
+
+static ZOLTCore Core;
+constexpr int kRate = 44100;
+
+// The device's output file. OpenAL reads its configuration once per
+// process, so one stereo configuration serves every test; each device
+// start rewrites the file.
+static const TempDir& Folder() {
+    static TempDir dir;
+    return dir;
+}
+static std::string OutPath() { return Folder().path + "/out.wav"; }
+
+// Recorded stereo output.
+struct Output {
+    std::vector<int16_t> l, r;
+    // Frame index for a time in ms since the device started.
+    static long Frame(double ms) { return (long)(ms * kRate / 1000); }
+    // Root mean square of a channel (0 left, 1 right, 2 both) over a time span.
+    double Rms(double fromMs, double toMs, int ch = 2) const {
+        long a = std::max(0L, Frame(fromMs)), b = std::min((long)l.size(), Frame(toMs));
+        double sum = 0;
+        for (long i = a; i < b; i++) {
+            double x = ch == 1 ? r[i] : l[i], y = r[i];
+            sum += ch == 2 ? (x * x + y * y) / 2 : x * x;
+        }
+        return b > a ? std::sqrt(sum / (b - a)) : 0;
+    }
+    double Peak(double fromMs, double toMs) const {
+        long a = std::max(0L, Frame(fromMs)), b = std::min((long)l.size(), Frame(toMs));
+        int p = 0;
+        for (long i = a; i < b; i++) p = std::max({p, std::abs((int)l[i]), std::abs((int)r[i])});
+        return p;
+    }
+    // Time in ms of the first frame at or after fromMs louder than level.
+    double Onset(double fromMs, int level) const {
+        for (long i = std::max(0L, Frame(fromMs)); i < (long)l.size(); i++)
+            if (std::abs((int)l[i]) > level || std::abs((int)r[i]) > level) return i * 1000.0 / kRate;
+        return -1;
+    }
+    double LengthMs() const { return l.size() * 1000.0 / kRate; }
+};
+
+// Starts the audio device on the wave backend and records until Stop.
+class WaveDevice {
+public:
+    WaveDevice() {
+        static bool configured = false;
+        if (!configured) {
+            std::string conf = Folder().path + "/alsoft.conf";
+            WriteFile(conf, "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
+                            "[wave]\nfile=" + OutPath() + "\n");
+            setenv("ALSOFT_CONF", conf.c_str(), 1);
+            unsetenv("ALSOFT_DRIVERS");
+            configured = true;
+        }
+        testing::internal::CaptureStdout();
+        ASys.InitAudio();
+        start = ASys.ClockMs();
+        Core.SFXVol = 1;
+        Core.MusicVol = 1;
+    }
+    // Milliseconds since the device started.
+    double Now() const { return (double)(ASys.ClockMs() - start); }
+    // Waits ms, keeping the music fed the way the main loop does.
+    void Run(int ms) const {
+        long long end = ASys.ClockMs() + ms;
+        while (ASys.ClockMs() < end) {
+            Core.MusicHandler();
+            ASys.SleepMs(4);
+        }
+    }
+    // Closes the device and reads what it wrote; log holds the captured log.
+    Output Stop() {
+        ASys.CloseAudio();
+        log = testing::internal::GetCapturedStdout();
+        Output out;
+        std::string b = ReadFile(OutPath());
+        size_t at = 12;
+        while (at + 8 <= b.size()) {
+            uint32_t size;
+            memcpy(&size, &b[at + 4], 4);
+            if (b.compare(at, 4, "data") == 0) {
+                for (size_t i = at + 8; i + 4 <= b.size(); i += 4) {
+                    int16_t s[2];
+                    memcpy(s, &b[i], 4);
+                    out.l.push_back(s[0]);
+                    out.r.push_back(s[1]);
+                }
+                break;
+            }
+            at += 8 + size;
+        }
+        return out;
+    }
+    std::string log;
+
+private:
+    long long start = 0;
+};
+
+// Writes a sound file into the game's audio folder and points the engine there.
+static std::string Sound(const std::string& name, const std::string& bytes) {
+    std::string audio = Folder().AudioFolder(5);
+    snprintf(Core.home, sizeof Core.home, "%s", Folder().path.c_str());
+    Core.GameNum = 5;
+    WriteFile(audio + "/" + name, bytes);
+    return name;
+}
+
+// Level over the middle of a burst that starts at onset and lasts ms.
+static double BurstLevel(const Output& out, double onset, double ms) { return out.Rms(onset + ms * 0.2, onset + ms * 0.8); }
+
+// Time of the last frame louder than level before toMs.
+static double LastLoud(const Output& out, double fromMs, double toMs, int level) {
+    double last = -1;
+    for (long i = std::max(0L, Output::Frame(fromMs)); i < std::min((long)out.l.size(), Output::Frame(toMs)); i++)
+        if (std::abs((int)out.l[i]) > level || std::abs((int)out.r[i]) > level) last = i * 1000.0 / kRate;
+    return last;
+}
+
+TEST(Effects, PlayWhenCalledWithClampedGainAndPitch) {
+    Sound("10.wav", Wav16(Sine(4410, 1, 44.1, 16000), 1));   // 100 ms, 1 kHz
+    struct Case {
+        float sfxVol, pitch, volume;
+        double level;      // relative to the first case; < 0: not checked
+        double ms;         // expected length; 0: silent
+    } cases[] = {
+        {1, 1, 1, 1, 100},
+        {1, 1, 0.5f, 0.5, 100},
+        {0.7f, 1, 3, 1, 100},        // 2.1 clamps to 1
+        {0.5f, 1, 1, 0.5, 100},
+        {1, 2, 1, 1, 50},
+        {1, 0.1f, 1, 1, 400},        // pitch clamps to 0.25
+        {1, 20, 1, -1, 6.25},        // pitch clamps to 16
+        {1, 1, 0, 0, 0},
+    };
+    WaveDevice dev;
+    Core.LoadSFX(10);
+    dev.Run(100);
+    std::vector<double> at;
+    for (auto& c : cases) {
+        Core.SFXVol = c.sfxVol;
+        at.push_back(dev.Now());
+        Core.PlaySFX(10, c.pitch, c.volume);
+        dev.Run((int)c.ms + 250);
+    }
+    Output out = dev.Stop();
+    ASSERT_GT(out.LengthMs(), dev.Now() - 200) << "the wave backend wrote too little";
+
+    double first = out.Onset(0, 800), ref = BurstLevel(out, first, 100);
+    EXPECT_NEAR(first - at[0], 50, 100) << "first sound at " << first << " ms, played at " << at[0];
+    EXPECT_GT(ref, 16000 * 0.707 * 0.2) << "full-volume sound too quiet";
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        double from = at[i] + first - at[0] - 30;   // the same delay as the first sound
+        double onset = out.Onset(from, 800);
+        if (c.ms == 0) {
+            EXPECT_LT(out.Peak(from, from + 250), 50) << i << ": a sound at volume 0 is heard";
+            continue;
+        }
+        ASSERT_GE(onset, 0) << i << ": not heard";
+        EXPECT_NEAR(onset - at[i], first - at[0], 30) << i << ": heard late or early";
+        EXPECT_NEAR(LastLoud(out, onset, onset + c.ms + 100, 800) - onset, c.ms, c.ms * 0.05 + 4) << i << ": length";
+        if (c.level >= 0) {
+            EXPECT_NEAR(BurstLevel(out, onset, c.ms) / ref, c.level, 0.05) << i << ": level";
+        }
+    }
+}
+
+TEST(Effects, PanOneIsHeardOnTheRight) {
+    Sound("11.wav", Wav16(Sine(4410, 1, 44.1, 16000), 1));
+    struct Case {
+        float pan;
+        int louder;   // 0 left, 1 right, -1 equal
+    } cases[] = {{1, 1}, {-1, 0}, {0, -1}, {5, 1}, {-0.5f, 0}};
+    WaveDevice dev;
+    Core.LoadSFX(11);
+    dev.Run(100);
+    std::vector<double> at;
+    for (auto& c : cases) {
+        at.push_back(dev.Now());
+        Core.PlaySFX(11, 1, 1, c.pan);
+        dev.Run(250);
+    }
+    Output out = dev.Stop();
+    double delay = out.Onset(0, 300) - at[0];
+    for (size_t i = 0; i < std::size(cases); i++) {
+        double onset = out.Onset(at[i] + delay - 30, 300);
+        ASSERT_GE(onset, 0) << "pan " << cases[i].pan;
+        double l = out.Rms(onset + 20, onset + 80, 0), r = out.Rms(onset + 20, onset + 80, 1);
+        switch (cases[i].louder) {
+            case 1: EXPECT_GT(r, 3 * l) << "pan " << cases[i].pan; break;
+            case 0: EXPECT_GT(l, 1.5 * r) << "pan " << cases[i].pan; break;
+            default: EXPECT_NEAR(l / r, 1, 0.05) << "pan " << cases[i].pan; break;
+        }
+    }
+}
+
+TEST(Effects, ThirtySecondSoundReusesTheFirstSource) {
+    Sound("12.wav", Wav16(Sine(4410, 1, 44.1, 12000), 1));
+    Sound("13.wav", Wav16(std::vector<int16_t>(441, 0), 1));   // 10 ms of silence
+    WaveDevice dev;
+    Core.LoadSFX(12);
+    Core.LoadSFX(13);
+    Core.PlaySFX(12, 1, 1, 0, 1);                        // a tone looping on the first source
+    for (int i = 0; i < 30; i++) Core.PlaySFX(13, 1);   // the other 30 sources, silently
+    dev.Run(300);
+    double before = dev.Now();
+    Core.PlaySFX(13, 1);                                 // the 32nd sound takes the first source again
+    dev.Run(300);
+    double after = dev.Now();
+    Output out = dev.Stop();
+    EXPECT_GT(out.Rms(before - 150, before - 50), 1000) << "the loop stopped before the 32nd sound";
+    EXPECT_LT(out.Peak(before + 100, after - 20), 50) << "the loop still sounds after the 32nd sound";
+}
+
+TEST(Effects, ReloadingASlotStopsEverySourcePlayingIt) {
+    Sound("04.wav", Wav16(Sine(4410, 1, 44.1, 12000), 1));
+    WaveDevice dev;
+    Core.LoadSFX(4);
+    Core.PlaySFX(4, 1, 1, 0, 1);
+    Core.PlaySFX(4, 1, 1, 0, 1);
+    dev.Run(200);
+    double reload = dev.Now();
+    Core.LoadSFX(4);
+    dev.Run(300);
+    double replay = dev.Now();
+    Core.PlaySFX(4, 1, 1, 0, 0);   // the new buffer plays
+    dev.Run(300);
+    Output out = dev.Stop();
+    EXPECT_NE(dev.log.find("Freeing Buffer 1\n"), std::string::npos) << dev.log;
+    EXPECT_NE(dev.log.find("Freeing Buffer 2\n"), std::string::npos) << dev.log;
+    EXPECT_EQ(dev.log.find("Error"), std::string::npos) << dev.log;
+    EXPECT_GT(out.Rms(reload - 150, reload - 50), 1000);
+    EXPECT_LT(out.Peak(reload + 100, replay - 20), 50) << "a source still plays the reloaded slot";
+    EXPECT_GT(out.Peak(replay, replay + 250), 3000) << "the reloaded slot does not play";
+}
+
+// Checks that the stream sounds without a gap between fromMs and toMs:
+// every 5 ms window keeps at least half the level of the first 100 ms.
+static void ExpectNoGaps(const Output& out, double fromMs, double toMs) {
+    double ref = out.Rms(fromMs, fromMs + 100);
+    ASSERT_GT(ref, 500) << "no music heard";
+    int gaps = 0;
+    double firstGap = -1;
+    for (double t = fromMs; t + 5 <= toMs; t += 5) {
+        if (out.Rms(t, t + 5) < ref * 0.5) {
+            if (firstGap < 0) firstGap = t;
+            gaps++;
+        }
+    }
+    EXPECT_EQ(gaps, 0) << "first gap at " << firstGap << " ms";
+}
+
+TEST(Music, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
+    // Four blocks of 16384 bytes holding a whole number of cycles, so the
+    // loop joins smoothly; the data chunk's header must not be heard.
+    Sound("loop.wav", Wav16(Sine(4 * 8192, 1, 64, 8000), 1));
+    WaveDevice dev;
+    Core.PlayMusic("loop.wav");
+    dev.Run(1700);   // more than two passes of 743 ms
+    double quiet = dev.Now();
+    Core.MusicVolume(0.5f);
+    Core.MusicVol = 0.7f;
+    dev.Run(400);
+    double stop = dev.Now();
+    Core.StopMusic();
+    dev.Run(300);
+    double end = dev.Now();
+    Output out = dev.Stop();
+    double onset = out.Onset(0, 500);
+    ASSERT_GE(onset, 0) << "no music heard";
+    double delay = onset;   // the stream started at time 0
+    ExpectNoGaps(out, onset + 20, quiet + delay - 20);
+    EXPECT_LT(out.Peak(onset, quiet + delay), 8000 * 0.45) << "a click: something other than samples was played";
+    EXPECT_NEAR(out.Rms(quiet + delay + 150, stop + delay - 30) / out.Rms(onset + 20, quiet + delay - 20), 0.35, 0.03);
+    EXPECT_LT(out.Peak(stop + delay + 60, end - 20), 50) << "music still heard after StopMusic";
+    EXPECT_EQ(ASys.MusicPlaying, 0);
+}
+
+TEST(Music, OggStreamLoopsWithoutGaps) {
+    TempDir tmp;
+    std::string ogg = tmp.path + "/m.ogg";
+    ASSERT_TRUE(WriteOgg(ogg, Sine(207 * 64, 2, 64, 8000), 2, kRate));   // 0.3 s
+    Sound("m.ogg", ReadFile(ogg));
+    WaveDevice dev;
+    Core.PlayMusic("m.ogg", 1);
+    dev.Run(1300);   // four passes
+    double stop = dev.Now();
+    Core.StopMusic();
+    dev.Run(300);
+    double end = dev.Now();
+    Output out = dev.Stop();
+    double onset = out.Onset(0, 500);
+    ASSERT_GE(onset, 0) << "no music heard";
+    ExpectNoGaps(out, onset + 20, stop + onset - 20);
+    EXPECT_LT(out.Peak(stop + onset + 60, end - 20), 50) << "music still heard after StopMusic";
+}
+
+TEST(Music, NonLoopingWavPlaysItsWholeBlocksThenEnds) {
+    // Three whole blocks and a remainder of 3000 bytes, which is not played.
+    Sound("once.wav", Wav16(Sine(3 * 8192 + 1500, 1, 64, 8000), 1));
+    WaveDevice dev;
+    Core.PlayMusic("once.wav", 0);
+    dev.Run(1100);
+    Output out = dev.Stop();
+    EXPECT_EQ(ASys.MusicPlaying, 0);
+    double onset = out.Onset(0, 500);
+    ASSERT_GE(onset, 0) << "no music heard";
+    ExpectNoGaps(out, onset + 20, onset + 3 * 8192 * 1000.0 / kRate - 20);
+    EXPECT_NEAR(LastLoud(out, onset, out.LengthMs(), 500) - onset, 3 * 8192 * 1000.0 / kRate, 5);
+}

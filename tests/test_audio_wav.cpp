@@ -1,0 +1,267 @@
+// Sound without a device: WAV reading rules, slot and music file names,
+// music file checks and release, and the silent run with no device.
+#include <AL/al.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "AudioWav.h"
+#include "ZOLTCore.h"
+#include "ZOLTSys.h"
+#include "test_audio_fixtures.h"
+
+using namespace fixture;
+
+// Largest single allocation since the last reset, to show that a declared
+// size is never allocated before it is checked against the file.
+static size_t LargestNew = 0;
+void* operator new(size_t n) {
+    if (n > LargestNew) LargestNew = n;
+    void* p = malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+
+static ZOLTCore Core;
+
+struct Parsed {
+    int ok = 0;
+    WavFormat fmt;
+    std::vector<std::string> data;   // every complete "data" chunk, in order
+};
+
+static Parsed Parse(const std::string& bytes) {
+    Parsed p;
+    FILE* f = tmpfile();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    rewind(f);
+    p.ok = ReadWavHeader(f, &p.fmt);
+    if (p.ok) ReadWavChunks(f, [&](const unsigned char* d, int n) { p.data.emplace_back((const char*)d, (size_t)n); });
+    fclose(f);
+    return p;
+}
+
+TEST(WavReader, HeaderAndChunkRules) {
+    const std::string s8 = "\x01\x80\xff\x10", s16 = Pcm16({1000, -1000, 30000, -30000});
+    const std::string list = Chunk("LIST", "INFOISFT\x04\0\0\0abcd");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int ok, alFormat;
+        std::vector<std::string> data;
+    } cases[] = {
+        {"8-bit mono", Wave(Fmt(1, 8) + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
+        {"8-bit stereo", Wave(Fmt(2, 8) + Chunk("data", s8)), 1, AL_FORMAT_STEREO8, {s8}},
+        {"16-bit mono", Wave(Fmt(1, 16) + Chunk("data", s16)), 1, AL_FORMAT_MONO16, {s16}},
+        {"16-bit stereo", Wave(Fmt(2, 16) + Chunk("data", s16)), 1, AL_FORMAT_STEREO16, {s16}},
+        {"24-bit is read but has no format", Wave(Fmt(1, 24) + Chunk("data", "abcdef")), 1, 0, {"abcdef"}},
+        {"3 channels have no format", Wave(Fmt(3, 16) + Chunk("data", "abcdef")), 1, 0, {"abcdef"}},
+        {"longer format chunk skips its extra bytes", Wave(Fmt(1, 16, 44100, 1, 6) + Chunk("data", s16)), 1, AL_FORMAT_MONO16, {s16}},
+        {"LIST after fmt is skipped", Wave(Fmt(1, 16) + list + Chunk("data", s16)), 1, AL_FORMAT_MONO16, {s16}},
+        {"LIST before fmt refuses the file", Wave(list + Fmt(1, 16) + Chunk("data", s16)), 0, 0, {}},
+        {"later data chunk follows the earlier", Wave(Fmt(1, 16) + Chunk("data", s16) + Chunk("data", "wxyz")), 1, AL_FORMAT_MONO16, {s16, "wxyz"}},
+        {"odd chunk has no pad byte", Wave(Fmt(1, 8) + Chunk("odd ", "abc") + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
+        {"data shorter than declared loads nothing", Wave(Fmt(1, 16) + Chunk("data", s16, 100)), 1, AL_FORMAT_MONO16, {}},
+        {"complete chunk kept, truncated one not", Wave(Fmt(1, 16) + Chunk("data", s16) + Chunk("data", "ab", 9)), 1, AL_FORMAT_MONO16, {s16}},
+        {"negative chunk size ends the walk", Wave(Fmt(1, 8) + Chunk("junk", "", 0xfffffff0u) + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {}},
+        {"float samples refused", Wave(Fmt(1, 32, 44100, 3) + Chunk("data", s16)), 0, 0, {}},
+        {"not RIFF", "RIFX" + Wave(Fmt(1, 16) + Chunk("data", s16)).substr(4), 0, 0, {}},
+        {"not WAVE", Wave(Fmt(1, 16)).substr(0, 8) + "AVI " + Fmt(1, 16), 0, 0, {}},
+        {"header cut before the format tag", Wave(Fmt(1, 16)).substr(0, 21), 0, 0, {}},
+        {"header cut after the format tag", Wave(Fmt(1, 16)).substr(0, 24), 1, 0, {}},
+        {"empty file", "", 0, 0, {}},
+    };
+    for (auto& c : cases) {
+        Parsed p = Parse(c.bytes);
+        EXPECT_EQ(p.ok, c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(p.fmt.alFormat, c.alFormat) << c.name;
+        }
+        EXPECT_EQ(p.data, c.data) << c.name;
+    }
+}
+
+TEST(WavReader, DeclaredSizeIsNotAllocatedBeforeCheck) {
+    for (uint32_t declared : {0x7ffffff0u, 200000000u}) {
+        LargestNew = 0;
+        Parsed p = Parse(Wave(Fmt(2, 16) + Chunk("data", "abcd", declared)));
+        EXPECT_TRUE(p.data.empty()) << declared;
+        EXPECT_LT(LargestNew, 1u << 20) << declared;
+    }
+}
+
+// Runs f with the log captured and returns what was logged.
+template <class F>
+static std::string Logged(F f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+TEST(LoadSFX, FileNamesAndLoadMessages) {
+    TempDir tmp;
+    std::string audio = tmp.AudioFolder(3);
+    snprintf(Core.home, sizeof Core.home, "%s", tmp.path.c_str());
+    Core.GameNum = 3;
+    const std::string mono = Wave(Fmt(1, 16) + Chunk("data", Pcm16({1, 2, 3})));
+    WriteFile(audio + "/07.wav", mono);
+    WriteFile(audio + "/jump.wav", mono);
+    WriteFile(audio + "/jump.WAV", Wave(Fmt(1, 16) + Chunk("data", Pcm16({1, 2, 3, 4}))));
+    mkdir((audio + "/sub").c_str(), 0755);
+    WriteFile(audio + "/sub/hop.wav", mono);
+    WriteFile(audio + "/deep.wav", Wave(Fmt(1, 24) + Chunk("data", "abcdef")));
+    WriteFile(audio + "/two.wav", Wave(Fmt(1, 8) + Chunk("data", "abc") + Chunk("data", "abcde")));
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::vector<std::string> want;
+        bool refused = false;   // "Post Error" expected
+    } cases[] = {
+        {"numbered slot", [] { Core.LoadSFX(7); }, {"Load SFX   : 7", "     Load 6 bytes"}},
+        {"missing numbered slot", [] { Core.LoadSFX(8); }, {"Error Opening Wave"}},
+        {"name gets .wav", [] { Core.LoadSFX(2, "jump"); }, {"Load Wave jump to 2", "     Load 6 bytes"}},
+        {"name ending .WAV kept", [] { Core.LoadSFX(2, "jump.WAV"); }, {"     Load 8 bytes"}},
+        {"backslashes become slashes", [] { Core.LoadSFX(2, "sub\\hop"); }, {"Load Wave sub\\hop to 2", "     Load 6 bytes"}},
+        {".wAv is not an extension", [] { Core.LoadSFX(2, "jump.wAv"); }, {"Error Opening Wave"}},
+        {"24-bit refused", [] { Core.LoadSFX(2, "deep"); }, {"     Load 6 bytes", "Post Error 40962"}, true},
+        {"each data chunk loads", [] { Core.LoadSFX(2, "two"); }, {"     Load 3 bytes", "     Load 5 bytes"}},
+    };
+    for (auto& c : cases) {
+        std::string log = Logged(c.call);
+        for (auto& w : c.want) EXPECT_NE(log.find(w), std::string::npos) << c.name << ": no \"" << w << "\" in\n" << log;
+        EXPECT_EQ(Count(log, "Post Error"), c.refused ? 1 : 0) << c.name << "\n" << log;
+    }
+    // Slots out of range read nothing.
+    for (int slot : {-1, 105, 1 << 30}) {
+        std::string log = Logged([&] { ASys.GetWAV(slot, (audio + "/07.wav").c_str()); });
+        EXPECT_EQ(Count(log, "Load "), 0) << slot << "\n" << log;
+        EXPECT_NE(log.find("out of range"), std::string::npos) << slot;
+    }
+}
+
+// Open file descriptors of this process.
+static int OpenFiles() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) n++;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(PlayMusic, ChoosesByExtensionAndRefusesBadFiles) {
+    TempDir tmp;
+    std::string audio = tmp.AudioFolder(2);
+    snprintf(Core.home, sizeof Core.home, "%s", tmp.path.c_str());
+    Core.GameNum = 2;
+    std::vector<int16_t> tone = Sine(4410, 1, 64, 8000);
+    ASSERT_TRUE(WriteOgg(audio + "/justice.ogg", tone, 1, 44100));
+    WriteFile(audio + "/tune.WAV", Wav16(tone, 1));
+    mkdir((audio + "/sub").c_str(), 0755);
+    WriteFile(audio + "/sub/tune.wav", Wav16(tone, 1));
+    WriteFile(audio + "/noise.ogg", std::string(5000, 'x'));
+    WriteFile(audio + "/wav.ogg", Wav16(tone, 1));
+    WriteFile(audio + "/listfirst.wav", Wave(Chunk("LIST", "abcd") + Fmt(1, 16) + Chunk("data", Pcm16(tone))));
+    WriteFile(audio + "/deep.wav", Wave(Fmt(1, 24) + Chunk("data", std::string(60000, '\1'))));
+    WriteFile(audio + "/nodata.wav", Wave(Fmt(1, 16)));
+
+    struct Case {
+        const char* name;
+        int kind;            // stream kind afterwards (2 for an ignored name: the earlier Ogg goes on)
+        float volume;        // a new stream resets the music volume to 1
+        const char* log;     // a line expected in the log, or "" for an empty log
+    } cases[] = {
+        {"justice.ogg", 2, 1, ""},
+        {"tune.WAV", 1, 1, ""},
+        {"sub\\tune.wav", 1, 1, ""},
+        {"tune.Mp3", 2, 0.5f, ""},
+        {"justice", 2, 0.5f, ""},
+        {"justice.oGG", 2, 0.5f, ""},
+        {"missing.ogg", 0, 0.5f, "Error Opening Ogg"},
+        {"missing.wav", 0, 0.5f, "Error Opening Wave - "},
+        {"noise.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"wav.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"listfirst.wav", 0, 0.5f, "Wave music header not usable"},
+        {"deep.wav", 0, 0.5f, "Wave music header not usable"},
+        {"nodata.wav", 0, 0.5f, "Wave music header not usable"},
+    };
+    for (auto& c : cases) {
+        Core.PlayMusic("justice.ogg");   // a running stream first: a bad file must end it
+        Core.MusicVolume(0.5f);
+        std::string log = Logged([&] { Core.PlayMusic(c.name, 1); });
+        EXPECT_EQ(ASys.MusicPlaying, c.kind) << c.name;
+        EXPECT_EQ(ASys.MusicSet[2], c.volume) << c.name;
+        if (c.log[0] == 0) {
+            EXPECT_EQ(log, "") << c.name;
+        } else {
+            EXPECT_NE(log.find(c.log), std::string::npos) << c.name << "\n" << log;
+        }
+    }
+    Core.StopMusic();
+    EXPECT_EQ(ASys.MusicPlaying, 0);
+
+    // Each new stream and each stop releases the previous file and decoder.
+    int before = OpenFiles();
+    for (int i = 0; i < 40; i++) {
+        Core.PlayMusic(i % 2 ? "justice.ogg" : "tune.WAV");
+        if (i % 5 == 0) Core.StopMusic();
+    }
+    Core.StopMusic();
+    EXPECT_EQ(OpenFiles(), before);
+}
+
+TEST(MusicSettings, ClampedAndAppliedFromHandler) {
+    struct Case { float in, pitch, volume, pan; } cases[] = {
+        {0.5f, 0.5f, 0.5f, 0.5f}, {-3, 0.25f, 0, -1}, {9, 4, 1, 1}, {NAN, 0.25f, 0, -1},
+    };
+    for (auto c : cases) {
+        Core.MusicPitch(c.in);
+        Core.MusicVolume(c.in);
+        Core.MusicPan(c.in);
+        EXPECT_EQ(ASys.MusicSet[1], c.pitch) << c.in;
+        EXPECT_EQ(ASys.MusicSet[2], c.volume) << c.in;
+        EXPECT_EQ(ASys.MusicSet[3], c.pan) << c.in;
+    }
+    Core.MusicVol = 0.7f;
+    Core.MusicHandler();
+    EXPECT_EQ(ASys.MusicVolB, 0.7f);
+}
+
+TEST(NoDevice, LoggedOnceAndEverythingRunsSilently) {
+    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+    TempDir tmp;
+    std::string audio = tmp.AudioFolder(4);
+    snprintf(Core.home, sizeof Core.home, "%s", tmp.path.c_str());
+    Core.GameNum = 4;
+    std::vector<int16_t> tone = Sine(4410, 2, 64, 8000);
+    WriteFile(audio + "/05.wav", Wav16(tone, 2));
+    ASSERT_TRUE(WriteOgg(audio + "/m.ogg", tone, 2, 44100));
+
+    std::string log = Logged([] {
+        ASys.InitAudio();
+        Core.LoadSFX(5);
+        for (int i = 0; i < 40; i++) Core.PlaySFX(5, 1, 1, 0.5f, i % 2);
+        Core.PlaySFX(60);
+        Core.PlayMusic("m.ogg");
+        for (int i = 0; i < 10; i++) Core.MusicHandler();
+        Core.StopMusic();
+        Core.LoadSFX(5);
+        ASys.CloseAudio();
+    });
+    EXPECT_EQ(Count(log, "Audio Device Error"), 1) << log;
+    EXPECT_EQ(Count(log, "Engaged"), 0) << log;
+    EXPECT_EQ(ASys.AudioEnabled, 0);
+    EXPECT_NE(log.find("Closing OpenAL Audio"), std::string::npos) << log;
+    unsetenv("ALSOFT_DRIVERS");
+}
