@@ -1,0 +1,89 @@
+// Shared set-up of the menu-screen tests: the real game object on an
+// 800 x 600 view, control values, play keys and the mouse pointer set
+// directly as the input poll would leave them, no window, no sound device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "MyGame.h"
+#include "ZOLTSys.h"
+
+class FrontTest : public testing::Test {
+protected:
+    MyGame& G = ThisGame;
+
+    void SetUp() override {
+        // Saves land in a scratch folder; no online name, so no exchange.
+        snprintf(G.home, sizeof G.home, "%s", testing::TempDir().c_str());
+        G.GameNum = kGameNumber;
+        G.ScreenW = 800;
+        G.ScreenH = 600;
+        G.FrameFactor = 1;
+        G.Mode = 0;
+        G.Overlay = 0;
+        G.Paused = 0;
+        G.EndState = G.EndKind = 0;
+        G.EndTimer = 0;
+        G.GameBreak = 0;
+        for (int i = 0; i < 200; i++) G.Settings[i] = 0;
+        G.Settings[0] = 7;
+        G.Settings[1] = 7;
+        G.Settings[10] = 1;
+        G.Settings[101] = 2;
+        std::memset(G.KeyLatch, 0, sizeof G.KeyLatch);
+        std::memset(G.TouchLatch, 0, sizeof G.TouchLatch);
+        G.MenuPage = 0;
+        G.MenuZoom = 1;
+        G.OptionChoice = G.OptionScroll = 0;
+        G.StartChoice = 0;
+        G.SfxCount = 0;
+        G.LastSfx = -1;
+        ASys.SnapInjected = 0;
+        std::memset(ASys.JoyVal, 0, sizeof ASys.JoyVal);
+        std::memset(ASys.Keyv, 0, sizeof ASys.Keyv);
+        std::memset(ASys.Joy, 0, sizeof ASys.Joy);
+        std::memset(ASys.Touch, 0, sizeof ASys.Touch);
+        ASys.DrawTo = 0;
+        G.SeedRnd(99);
+    }
+    void TearDown() override {
+        ASys.SnapInjected = 0;
+        std::memset(ASys.JoyVal, 0, sizeof ASys.JoyVal);
+        std::memset(ASys.Keyv, 0, sizeof ASys.Keyv);
+        std::memset(ASys.Touch, 0, sizeof ASys.Touch);
+    }
+
+    // Control n (0..15) at value v; play key n down or up.
+    void Control(int n, float v) { ASys.JoyVal[n] = v; }
+    void PlayKey(int n, bool down) { ASys.Keyv[n] = down ? 1 : 0; }
+    void ReleaseAll() {
+        std::memset(ASys.JoyVal, 0, sizeof ASys.JoyVal);
+        std::memset(ASys.Keyv, 0, sizeof ASys.Keyv);
+        ASys.Touch[0][5] = 0;
+    }
+    // The mouse at (x, y) in virtual units, its button down or up.
+    void Mouse(float x, float y, bool down) {
+        ASys.Touch[0][1] = x;
+        ASys.Touch[0][2] = y;
+        ASys.Touch[0][5] = down ? 1.0f : 0.0f;
+    }
+
+    // One tick of the mode dispatcher, as the update step runs it.
+    void Tick() {
+        ASys.DrawTo = 0;
+        G.AnyPointerDown = G.mdall();
+        G.LoopTarget();
+        ASys.DrawTo = 0;
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; i++) Tick();
+    }
+    // Releases everything for one tick, so latches clear.
+    void ReleaseTick() {
+        ReleaseAll();
+        Tick();
+    }
+};

@@ -1,0 +1,463 @@
+// The menu screens: the start menu, the return from a round, control
+// redefinition, name entry, credits and the pause menu.
+#include "test_front_fixture.h"
+
+#include <vector>
+
+namespace {
+
+//------------------------------------------------------------------------
+// Start menu
+//------------------------------------------------------------------------
+class StartMenu : public FrontTest {};
+
+TEST_F(StartMenu, LeftAndRightVisitTheRowAndWrap) {
+    struct Case { int control; std::vector<int> visits; } cases[] = {
+        {3, {-1, -2, 1, 0}},  // left from start: quit, credits, options, start
+        {1, {1, -2, -1, 0}},  // right from start: options, credits, quit, start
+    };
+    for (auto& c : cases) {
+        G.StartChoice = 0;
+        std::vector<int> seen;
+        for (int i = 0; i < 4; i++) {
+            ReleaseTick();
+            Control(c.control, 1);
+            Tick();
+            Tick();  // held: no repeat
+            seen.push_back(G.StartChoice);
+        }
+        EXPECT_EQ(seen, c.visits) << "control " << c.control;
+        EXPECT_EQ(G.LastSfx, 99);
+    }
+}
+
+TEST_F(StartMenu, ConfirmActivatesTheHighlightedButton) {
+    struct Case { int choice; int page, overlay, quit; } cases[] = {
+        {0, 1, 0, 0}, {1, 0, 1, 0}, {-2, 0, 2, 0}, {-1, 0, 0, 1},
+    };
+    for (auto c : cases) {
+        SetUp();
+        G.StartChoice = c.choice;
+        G.DebugMode = 1;
+        Control(10, 1);
+        Tick();
+        EXPECT_EQ(G.MenuPage, c.page) << c.choice;
+        EXPECT_EQ(G.Overlay, c.overlay) << c.choice;
+        EXPECT_EQ(G.GameBreak, c.quit) << c.choice;
+        if (c.overlay == 1) {
+            EXPECT_EQ(G.Settings[22], 1) << "options show the debug state as it is";
+        }
+    }
+}
+
+TEST_F(StartMenu, EscapeQuitsOnlyAfterARelease) {
+    G.KeyLatch[99] = 1;  // held over from the previous screen
+    PlayKey(99, true);
+    Ticks(3);
+    EXPECT_EQ(G.GameBreak, 0);
+    ReleaseTick();
+    PlayKey(99, true);
+    Tick();
+    EXPECT_EQ(G.GameBreak, 1);
+}
+
+TEST_F(StartMenu, PointerHighlightsThenActivates) {
+    // The options cog at (ScreenW - 52, ScreenH - 96) while start is highlighted.
+    Mouse(748, 504, true);
+    Tick();
+    EXPECT_EQ(G.StartChoice, 1);
+    EXPECT_EQ(G.LastSfx, 99);
+    EXPECT_EQ(G.Overlay, 0);
+    Tick();  // the same press held
+    EXPECT_EQ(G.Overlay, 0);
+    Mouse(748, 504, false);
+    Tick();
+    Mouse(748, 504, true);
+    Tick();
+    EXPECT_EQ(G.Overlay, 1);
+    EXPECT_EQ(G.OptionChoice, 0);
+}
+
+TEST_F(StartMenu, QuitHitRadiusShrinksWhenHighlighted) {
+    // Quit sits at (240, 504): radius 72 + 16 plain, 48 + 16 highlighted.
+    // A press highlights a plain button and activates a highlighted one.
+    struct Case { int choice; float dx; int wantChoice, wantQuit; } cases[] = {
+        {0, 88, -1, 0}, {0, 89, 0, 0}, {-1, 64, -1, 1}, {-1, 65, -1, 0},
+    };
+    for (auto c : cases) {
+        SetUp();
+        G.StartChoice = c.choice;
+        Mouse(240 - c.dx, 504, true);
+        Tick();
+        EXPECT_EQ(G.StartChoice, c.wantChoice) << c.choice << " at " << c.dx;
+        EXPECT_EQ(G.GameBreak, c.wantQuit) << c.choice << " at " << c.dx;
+    }
+}
+
+TEST_F(StartMenu, LogoZoomsOverTenTicksOrAtOnceWithLessMotion) {
+    struct Case { int calm; int ticks; } cases[] = {{0, 10}, {1, 1}};
+    for (auto c : cases) {
+        SetUp();
+        G.Settings[23] = c.calm;
+        G.MenuPage = 1;
+        G.MenuZoom = 1;
+        int n = 0;
+        while (G.MenuZoom < 2 - 1e-4f && n < 50) {
+            Tick();
+            n++;
+        }
+        // The backdrop clamps the zoom before drawing, one tick later.
+        Tick();
+        EXPECT_EQ(n, c.ticks) << "calm " << c.calm;
+        EXPECT_FLOAT_EQ(G.MenuZoom, c.calm ? 2 + 5.1f : 2.1f);
+    }
+}
+
+TEST_F(StartMenu, ReturnFromARoundGoesBackToTheTitle) {
+    G.Mode = 1;
+    G.EndState = 1;
+    Tick();
+    EXPECT_EQ(G.Mode, 0);
+    EXPECT_EQ(G.EndState, 0);
+    EXPECT_EQ(G.LastSfx, 95);
+    EXPECT_GT(G.SaveStage, 0);
+}
+
+//------------------------------------------------------------------------
+// Redefine controls
+//------------------------------------------------------------------------
+class Redefine : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        G.Overlay = 3;
+        G.RedefRow = -1;
+        G.RedefCol = 0;
+        G.TestTimer = G.CaptureTimeout = 0;
+    }
+    // One press of a play key: held one tick, then released for one.
+    void Press(int key) {
+        PlayKey(key, true);
+        Tick();
+        PlayKey(key, false);
+        Tick();
+    }
+};
+
+TEST_F(Redefine, CursorWrapsRowsAndStopsAtRowEnds) {
+    struct Case { int row, col, key, wantRow, wantCol, wantTarget; } cases[] = {
+        {-2, 0, 0, 4, 0, 9},     // up from Save wraps to the bottom row
+        {4, 1, 8, -2, 0, -2},    // down from the bottom row wraps to Save
+        {0, 1, 5, 0, 1, 15},     // right stops at the last cell
+        {2, 3, 5, 2, 3, 11},
+        {2, 0, 3, 2, 0, 3},      // left stops at the first
+        {2, 3, 0, 1, 1, 13},     // from button 2 up to button 4
+        {-1, 0, 8, 0, 0, 14},
+    };
+    for (auto c : cases) {
+        SetUp();
+        G.RedefRow = c.row;
+        G.RedefCol = c.col;
+        Press(c.key);
+        EXPECT_EQ(G.RedefRow, c.wantRow) << c.row << "," << c.col << " key " << c.key;
+        EXPECT_EQ(G.RedefCol, c.wantCol) << c.row << "," << c.col << " key " << c.key;
+        EXPECT_EQ(MyGame::RedefTarget(G.RedefRow, G.RedefCol), c.wantTarget);
+    }
+}
+
+TEST_F(Redefine, CaptureBindsTheNextNewKeyThroughSetKey) {
+    G.FlushKeys();
+    G.SetKey(10, 90);  // Z
+    ASys.SnapInjected = 1;
+    ASys.Snap = ZOLTSys::InputSnapshot();
+    ASys.Snap.Focused = 1;
+    auto poll = [&] { G.PollInput(1); };
+    G.RedefRow = 3;  // button 1
+    G.RedefCol = 1;
+    ASys.Snap.Keys[32] = 1;  // Space: play key 10 starts the capture
+    poll();
+    Tick();
+    ASSERT_EQ(G.KeyLatch[66], 2);
+    poll();
+    Tick();  // still held: locked, not caught
+    ASys.Snap.Keys[32] = 0;
+    poll();
+    Tick();
+    poll();
+    Tick();  // the last lock of the capture's start
+    ASSERT_EQ(G.KeyLatch[66], 2);
+    ASys.Snap.Keys[80] = 1;  // P
+    testing::internal::CaptureStdout();
+    poll();
+    Tick();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(G.KeyLatch[66], 0);
+    EXPECT_NE(out.find("Button Caught 80"), std::string::npos) << out;
+    EXPECT_EQ(G.KeyValue(10, 63), 80);  // newest binding
+    EXPECT_EQ(G.KeyValue(10, 62), 90);
+    EXPECT_EQ(G.Overlay, 3);
+}
+
+TEST_F(Redefine, CaptureWithoutAKeyEndsAfter360TicksAndAddsNothing) {
+    G.FlushKeys();
+    G.RedefRow = 1;  // up
+    G.RedefCol = 0;
+    PlayKey(10, true);
+    Tick();
+    PlayKey(10, false);
+    int ticks = 0;
+    while (G.KeyLatch[66] == 2 && ticks < 1000) {
+        Tick();
+        ticks++;
+    }
+    EXPECT_EQ(ticks, 360);
+    EXPECT_EQ(G.CaptureTimeout, 0);
+    for (int k = 0; k < 64; k++) EXPECT_LE(G.KeyValue(0, k), 0);
+}
+
+TEST_F(Redefine, TestPeriodFreezesTheCursorAndSaveReturnsToOptions) {
+    G.RedefRow = -1;  // "Test"
+    PlayKey(10, true);
+    Tick();
+    EXPECT_EQ(G.TestTimer, 358);
+    PlayKey(10, false);
+    Press(8);
+    EXPECT_EQ(G.RedefRow, -1);  // no navigation while testing
+    while (G.TestTimer > 0) Tick();
+    Tick();  // idle: the latch of the press that started the test clears
+    Press(0);
+    EXPECT_EQ(G.RedefRow, -2);
+    G.SaveStage = 0;
+    Press(10);
+    EXPECT_EQ(G.Overlay, 1);
+    EXPECT_GT(G.SaveStage, 0);
+}
+
+//------------------------------------------------------------------------
+// Name entry
+//------------------------------------------------------------------------
+class NameEntry : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        G.Overlay = 4;
+        G.OptionChoice = 0;
+    }
+    void Hold(int control, int ticks) {
+        Control(control, 1);
+        Ticks(ticks);
+        Control(control, 0);
+        Tick();
+    }
+};
+
+TEST_F(NameEntry, CellsPackTwoPerSettingsEntry) {
+    G.SetNameCell(0, 63);
+    G.SetNameCell(1, 12);
+    G.SetNameCell(11, 5);
+    EXPECT_EQ(G.Settings[50], 63 | (12 << 8));
+    EXPECT_EQ(G.Settings[55], 5 << 8);
+    G.SetNameCell(0, 1);
+    EXPECT_EQ(G.NameCell(1), 12);
+    EXPECT_EQ(G.NameCell(0), 1);
+}
+
+TEST_F(NameEntry, ReelWrapsThroughTheAlphabet) {
+    struct Case { int from, control, want; } cases[] = {{63, 2, 0}, {0, 0, 63}, {12, 2, 13}, {12, 0, 11}};
+    for (auto c : cases) {
+        SetUp();
+        G.SetNameCell(0, c.from);
+        Hold(c.control, 1);
+        EXPECT_EQ(G.NameCell(0), c.want) << c.from;
+    }
+}
+
+TEST_F(NameEntry, HeldReelStepsAt0_30_52_66_72ThenEvery2) {
+    Tick();  // released: the repeat clock is armed
+    std::vector<int> steps;
+    Control(2, 1);
+    for (int t = 0; t < 80; t++) {
+        int before = G.SfxCount;
+        Tick();
+        if (G.SfxCount != before) steps.push_back(t);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{0, 30, 52, 66, 72, 74, 76, 78}));
+    EXPECT_EQ(G.NameCell(0), 8);
+}
+
+TEST_F(NameEntry, CursorWrapsAdvanceCopiesEraseStepsBack) {
+    Hold(3, 1);
+    EXPECT_EQ(G.OptionChoice, 11);  // left from the first cell
+    Hold(1, 1);
+    EXPECT_EQ(G.OptionChoice, 0);  // right from the last cell
+
+    G.SetNameCell(0, 20);
+    Hold(10, 1);  // button 1 advances and carries the letter
+    EXPECT_EQ(G.OptionChoice, 1);
+    EXPECT_EQ(G.NameCell(1), 20);
+    Hold(11, 1);  // button 2 erases and steps back
+    EXPECT_EQ(G.NameCell(1), 0);
+    EXPECT_EQ(G.OptionChoice, 0);
+    Hold(11, 1);  // on the first cell it erases and stays
+    EXPECT_EQ(G.NameCell(0), 0);
+    EXPECT_EQ(G.OptionChoice, 0);
+
+    G.OptionChoice = 11;
+    G.SetNameCell(11, 30);
+    Hold(10, 1);  // on the last cell button 1 does nothing
+    EXPECT_EQ(G.OptionChoice, 11);
+    EXPECT_EQ(G.NameCell(11), 30);
+    EXPECT_EQ(G.Overlay, 4);
+}
+
+TEST_F(NameEntry, FinishControlsReturnToOptions) {
+    struct Case { const char* what; int control; int key; } cases[] = {
+        {"button 3", 12, -1}, {"button 4", 13, -1}, {"Enter", 10, 98}, {"Escape", -1, 99},
+    };
+    for (auto c : cases) {
+        SetUp();
+        G.OptionChoice = 5;
+        if (c.control >= 0) Control(c.control, 1);
+        if (c.key >= 0) PlayKey(c.key, true);
+        Tick();
+        EXPECT_EQ(G.Overlay, 1) << c.what;
+        EXPECT_EQ(G.OptionChoice, 0) << c.what;
+        EXPECT_EQ(G.NameCell(6), 0) << c.what << ": Enter is also button 1, which must not advance";
+    }
+}
+
+//------------------------------------------------------------------------
+// Credits
+//------------------------------------------------------------------------
+class Credits : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        G.CreditCount = 0;
+        G.AddDefaultCredits();
+        G.Overlay = 2;
+    }
+};
+
+TEST_F(Credits, DefaultListHasItsHeadingsInPlace) {
+    EXPECT_EQ(G.CreditCount, 72);
+    struct Case { int line; const char* text; } cases[] = {
+        {1, "Another game by"}, {2, ""}, {5, "-=-=-"}, {6, "Coded In"}, {11, "-=-=-"}, {12, "Graphics"},
+        {24, "-=-=-"}, {25, "Font"}, {30, "-=-=-"}, {31, "Audio"}, {33, "Sound Effects"}, {39, "-=-=-"},
+        {40, "Music"}, {45, "-=-=-"}, {46, "Special Thanks"}, {47, ""}, {64, ""}, {68, ""}, {72, "-=-=-"},
+    };
+    for (auto c : cases) EXPECT_EQ(G.CreditLines[c.line], c.text) << "line " << c.line;
+}
+
+TEST_F(Credits, RollRestartsAfterTheLastLine) {
+    struct Case { bool fast; int ticks; } cases[] = {{false, 3840}, {true, 1280}};
+    for (auto c : cases) {
+        SetUp();
+        G.KeyLatch[15] = 0;
+        if (c.fast) Control(2, 1);
+        Ticks(c.ticks);
+        EXPECT_FLOAT_EQ(G.CreditScroll, -2880) << "fast " << c.fast;
+        Tick();
+        EXPECT_FLOAT_EQ(G.CreditScroll, 0) << "fast " << c.fast;
+        EXPECT_EQ(G.Overlay, 2);
+    }
+}
+
+TEST_F(Credits, HeldPressWaitsForReleaseThenAnyPressCloses) {
+    // Enter and Escape drive button 1 and start as well (default bindings).
+    struct Case { const char* what; int control; int key; bool mouse; } cases[] = {
+        {"button 1", 10, -1, false}, {"button 2", 11, -1, false}, {"start", 8, -1, false},
+        {"back/select", 9, -1, false}, {"Enter", 10, 98, false}, {"Escape", 8, 99, false},
+        {"pointer", -1, -1, true},
+    };
+    for (auto c : cases) {
+        SetUp();
+        G.LockKeys();  // the press that opened the screen is still held
+        auto press = [&] {
+            if (c.control >= 0) Control(c.control, 1);
+            if (c.key >= 0) PlayKey(c.key, true);
+            if (c.mouse) Mouse(300, 300, true);
+        };
+        press();
+        Ticks(3);
+        EXPECT_EQ(G.Overlay, 2) << c.what;
+        ReleaseTick();
+        press();
+        Tick();
+        EXPECT_EQ(G.Overlay, 0) << c.what;
+        EXPECT_EQ(G.LastSfx, 98) << c.what;
+    }
+}
+
+TEST_F(Credits, LinesBeyond1023AreDropped) {
+    for (int i = 0; i < 2000; i++) G.AddCredits("x");
+    EXPECT_EQ(G.CreditCount, 1023);
+}
+
+//------------------------------------------------------------------------
+// Pause menu
+//------------------------------------------------------------------------
+class Pause : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        G.Mode = 10;
+        G.Paused = 1;
+        G.PauseChoice = 1;
+        G.PauseIdle = 0;
+        G.PauseSlide = 0;
+    }
+};
+
+TEST_F(Pause, LeftAndRightWrap) {
+    struct Case { int from, control, want; } cases[] = {{0, 3, 2}, {2, 1, 0}, {1, 1, 2}, {1, 3, 0}};
+    for (auto c : cases) {
+        SetUp();
+        G.PauseChoice = c.from;
+        Control(c.control, 1);
+        Tick();
+        Tick();  // held: one step per press
+        EXPECT_EQ(G.PauseChoice, c.want) << c.from;
+        EXPECT_EQ(G.LastSfx, 99);
+    }
+}
+
+TEST_F(Pause, ConfirmActsOnTheHighlightedIcon) {
+    struct Case { int choice, control; int paused, overlay, endKind; } cases[] = {
+        {1, 8, 0, 0, 0},   // start resumes
+        {1, 10, 0, 0, 0},
+        {0, 11, 0, 0, -1}, // quit ends the round with the quit caption
+        {2, 9, 1, 1, 0},   // options open over the paused round
+    };
+    for (auto c : cases) {
+        SetUp();
+        G.PauseChoice = c.choice;
+        Control(c.control, 1);
+        Tick();
+        EXPECT_EQ(G.Paused, c.paused) << c.choice;
+        EXPECT_EQ(G.Overlay, c.overlay) << c.choice;
+        if (c.endKind != 0) {
+            EXPECT_NE(G.EndState, 0);
+            EXPECT_EQ(G.EndKind, c.endKind);
+        }
+        EXPECT_EQ(G.PauseChoice, c.choice) << "highlight kept";
+    }
+}
+
+TEST_F(Pause, IdleRowSlidesAwayAndInputBringsItBack) {
+    Ticks(359);
+    EXPECT_EQ(G.PauseSlide, 0);
+    Ticks(10);
+    EXPECT_EQ(G.PauseSlide, 40);
+    Ticks(200);
+    EXPECT_EQ(G.PauseSlide, 480);
+    Control(1, 1);  // any move wakes it, from the next tick on
+    Tick();
+    EXPECT_EQ(G.PauseSlide, 480);
+    Tick();
+    EXPECT_EQ(G.PauseSlide, 480 - 64);
+    Ticks(10);
+    EXPECT_EQ(G.PauseSlide, 0);
+}
+
+}  // namespace
