@@ -118,6 +118,28 @@ TEST_F(InputWindow, ClickIsSeenAtItsVirtualPosition) {
     EXPECT_EQ(Core->MouseHeld(), 0);
 }
 
+TEST_F(InputWindow, WindowHotKeysRecreateTheWindowOncePerPress) {
+    // Q + 2 on the 1280 x 1024 screen: 896 high, 896 x 1.77777 wide.
+    Xdotool("keydown q sleep 0.05 keydown 2 sleep 0.15 keyup 2 keyup q");
+    EXPECT_TRUE(PumpUntil([&] { return ASys.CanvasWidth == 1592 && ASys.CanvasHeight == 896; }))
+        << ASys.CanvasWidth << " x " << ASys.CanvasHeight;
+    EXPECT_EQ(ASys.isFullscreen, 0);
+
+    // The new window has its own id; F11 held for several polls flips once.
+    std::string id = FirstLine("xdotool search --name '^Quillhop$'");
+    ASSERT_FALSE(id.empty());
+    std::system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
+    Xdotool("keydown F11 sleep 0.15 keyup F11");
+    EXPECT_TRUE(PumpUntil([&] { return ASys.isFullscreen == 1; })) << "F11";
+    for (int i = 0; i < 30; i++) {
+        ASys.SwapAndPoll();
+        Core->PollInput(1);
+        ASys.SleepMs(10);
+    }
+    EXPECT_EQ(ASys.isFullscreen, 1) << "one press flips once";
+    ASys.FlipFull();
+}
+
 TEST_F(InputWindow, F4AndTheCloseButtonQuit) {
     Core->GameBreak = 0;
     Xdotool("keydown F4 sleep 0.1 keyup F4");

@@ -77,7 +77,8 @@ void ZOLTCore::PollInput(int invertY) {
     }
     ShapeLatch = shapeHeld;
 
-    if (ASys.Keyv[66] == 1) TakeScreenshot();
+    // F10 (Keyv[66]) is acted on by the render pass, right after the swap
+    // of each frame drawn while it is held, so the file shows that frame.
 
     if (ASys.Keyv[68] == 0) {
         F1Latch = 0;
