@@ -174,6 +174,15 @@ public:
     void RenderGame(float& w, float& h);
     void SetWindow(int w, int h);
     void FlipFullscreen();
+    // The virtual screen a render derives from the virtual width it drew
+    // with and the surface's width / height: the size layout code sees
+    // (trimmed), the half sizes, the trim kind, and the next frame's width.
+    struct ViewFit {
+        float w = 0, h = 0;
+        int rw2 = 0, rh2 = 0, bump = 0;
+        float nextWidth = 800, nextScale = 1;
+    };
+    static ViewFit FitView(float viewWidth, float ratio);
 
     //--------------------------------------------------------------------
     // [SECTION] Images and pixel buffers

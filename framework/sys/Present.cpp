@@ -1,5 +1,135 @@
-// Present.cpp - placeholder bodies until this area is written.
+// Present.cpp - the render pass: hand-over copy, surface size, clear-colour
+// fade, projection with overscan, dispatch of every record to its
+// renderer, blend changes, wireframe, swap and the screenshot hook.
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <cstring>
+
 #include "ZOLTSys.h"
 
-void ZOLTSys::RenderBuffer() { }
-void ZOLTSys::RenderSys(float) { }
+//------------------------------------------------------------------------
+// [SECTION] Hand-over
+//------------------------------------------------------------------------
+// Copies the update's records into the renderer's list in one block.
+void ZOLTSys::RenderBuffer() {
+    int n = DrawTo;
+    if (n < 0) n = 0;
+    if (n > kDrawListRecords) n = kDrawListRecords;
+    DrawToRT = n;
+    memcpy(DrawR, Draw, sizeof(double) * kDrawSlots * (size_t)n);
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Arithmetic of the pass
+//------------------------------------------------------------------------
+// One render's step of a clear-colour channel toward its target: a
+// 1/divisor share of the gap, snapping once the whole gap is below 2.
+float ZOLTSys::FadeChannel(float now, float target, float divisor) {
+    if (!(divisor >= 1)) divisor = 1;
+    now = now - (now - target) / divisor;
+    if (std::fabs(std::trunc(now - target)) < 2) now = target;
+    return now;
+}
+
+// Scale from record units to device coordinates: the virtual width spans
+// the surface, and overscan ov leaves ov / 4 of the width free per side.
+void ZOLTSys::OverscanScale(float ov, float viewWidth, float ratio, float& sx, float& sy) {
+    sx = (2 - ov) / viewWidth;
+    sy = -(2 - ov * ratio) / viewWidth * ratio;
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Render pass
+//------------------------------------------------------------------------
+// Draws DrawR to the window and shows it. A missing window or an empty
+// (minimised) surface skips the drawing.
+void ZOLTSys::RenderSys(float ov) {
+    RenderSkipped = 1;
+    if (!window) return;
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(window, &fw, &fh);
+    if (fw <= 0 || fh <= 0) {
+        glfwPollEvents();
+        return;
+    }
+    RenderSkipped = 0;
+
+    RenderMode = DrawSet[49] == 1 ? 1 : 0;
+    CanvasWidth = fw;
+    CanvasHeight = fh;
+    Ratio = (1.0f / CanvasHeight) * CanvasWidth;
+    glViewport(0, 0, CanvasWidth, CanvasHeight);
+    glPolygonMode(GL_FRONT_AND_BACK, Wireframe == 1 ? GL_LINE : GL_FILL);
+
+    for (int c = 0; c < 3; c++) DrawSet[21 + c] = FadeChannel(DrawSet[21 + c], DrawSet[24 + c], DrawSet[27]);
+    glClearColor(DrawSet[21] / 255, DrawSet[22] / 255, DrawSet[23] / 255, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (Wireframe == 1)
+        glDisable(GL_TEXTURE_2D);
+    else
+        glEnable(GL_TEXTURE_2D);
+
+    float sx, sy;
+    OverscanScale(ov, ViewWidth, Ratio, sx, sy);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glScalef(sx, sy, 1);
+    OverscanScaleX = 1 / (1 - ov / 2);
+    OverscanScaleY = 1 / (1 - ov / 2 * Ratio);
+
+    TexUse = -1;
+    TriCount = 0;
+    PolyCount = 0;
+    ObjCount = 0;
+    BatchCount = 0;
+    UploadCount = 0;
+    int n = DrawToRT;
+    if (n > kDrawRSize / kDrawSlots) n = kDrawRSize / kDrawSlots;
+    for (int r = 0; r < n; r++) {
+        int i = r * kDrawSlots;
+        double k = DrawR[i];
+        int kind = (k > -1e9 && k < 1e9) ? (int)k : 0;
+        switch (kind) {
+        case 1: RenderRect(i); break;
+        case 2: RenderQuad(i); break;
+        case 3: RenderOval(i); break;
+        case 5: RenderFan(i); break;
+        case 6: RenderTri(i); break;
+        case 11: RenderImage(i); break;
+        case 12: RenderQuadImage(i); break;
+        case 13: RenderImageBlur(i); break;
+        case 50: {
+            if (TexUse != -1) CloseBatch();
+            TexUse = -1;
+            double m = DrawR[i + 1];
+            if (m == 1) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            else if (m == 2) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else if (m == 3) glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE);
+            break;
+        }
+        default: break;
+        }
+    }
+    CloseBatch();
+    glPopMatrix();
+
+    glfwSwapInterval(1);
+    glfwSwapBuffers(window);
+    // F10 held: save the frame just shown.
+    if (IsBut(66) == 1) Screenshot();
+    glfwPollEvents();
+}
+
+// Reads one pixel of the back buffer; (0, 0) is the top-left corner.
+int ZOLTSys::ReadPixel(int x, int y, unsigned char rgba[4]) {
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+    if (!window || x < 0 || y < 0 || x >= CanvasWidth || y >= CanvasHeight) return 0;
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, CanvasHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return 1;
+}

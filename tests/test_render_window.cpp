@@ -1,0 +1,516 @@
+// The real window under X: records drawn by the renderers, read back
+// pixel by pixel; window start-up, re-creation, screenshots and grabs.
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ZOLTCore.h"
+#include "ZOLTSys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ZOLTCore Core;
+
+struct RGB {
+    int r, g, b;
+};
+
+// One record with white opaque colours and no rotation; the caller fills
+// the geometry. Coordinates are relative to the screen centre.
+double* Record(int kind) {
+    double* r = &ASys.Draw[ASys.DrawTo * kDrawSlots];
+    for (int k = 0; k < kDrawSlots; k++) r[k] = 0;
+    r[0] = kind;
+    for (int k = 10; k < 18; k++) r[k] = 255;
+    ASys.DrawTo++;
+    return r;
+}
+
+void ColourA(double* r, int red, int g, int b, int a = 255) {
+    r[10] = a;
+    r[11] = red;
+    r[12] = g;
+    r[13] = b;
+}
+
+void ColourB(double* r, int red, int g, int b, int a = 255) {
+    r[14] = a;
+    r[15] = red;
+    r[16] = g;
+    r[17] = b;
+}
+
+// A rectangle centred on window pixel (x, y) of the 800 x 600 window.
+double* RectAt(float x, float y, float w, float h, int red, int g, int b) {
+    double* r = Record(1);
+    r[1] = x - 400;
+    r[2] = y - 300;
+    r[3] = w;
+    r[4] = -h;
+    ColourA(r, red, g, b);
+    ColourB(r, red, g, b);
+    return r;
+}
+
+// Hands the records over and renders them.
+void Frame(float overscan = 0) {
+    ASys.RenderBuffer();
+    ASys.DrawTo = 0;
+    ASys.RenderSys(overscan);
+}
+
+RGB Pixel(int x, int y) {
+    unsigned char p[4];
+    EXPECT_TRUE(ASys.ReadPixel(x, y, p)) << x << "," << y;
+    return {p[0], p[1], p[2]};
+}
+
+::testing::AssertionResult Near(RGB got, RGB want, int tol = 2) {
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want (" << want.r
+                                         << ", " << want.g << ", " << want.b << ")";
+}
+
+const RGB kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+// Packs w x h pixels straight into an image slot (what GetPNG leaves).
+void InstallImage(int slot, std::vector<unsigned char> rgba, unsigned w, unsigned h, unsigned size) {
+    ZOLTSys::PackedImage p;
+    std::string why;
+    ASSERT_EQ(ZOLTSys::PackPixels(rgba, w, h, size, p, why), 0) << why;
+    Image[slot] = p.pixels;
+    ImageBlur[slot].assign(p.pixels.size(), 0);
+    iFrames[slot] = p.frames;
+    iFramesW[slot] = p.framesW;
+    iFramesWz[slot] = p.framesWz;
+    iSize[slot] = p.side;
+    iFramesSquare[slot] = p.square;
+    iSizeScaled[slot] = p.cell / ASys.ViewWidth;
+    ASys.ImageGen[slot]++;
+}
+
+// A sheet of 32-pixel frames in a row, each one solid colour.
+void InstallColourSheet(int slot, std::vector<RGB> colours) {
+    unsigned w = 32 * (unsigned)colours.size();
+    std::vector<unsigned char> px((size_t)w * 32 * 4);
+    for (unsigned y = 0; y < 32; y++)
+        for (unsigned x = 0; x < w; x++) {
+            RGB c = colours[x / 32];
+            unsigned char* p = &px[((size_t)y * w + x) * 4];
+            p[0] = (unsigned char)c.r;
+            p[1] = (unsigned char)c.g;
+            p[2] = (unsigned char)c.b;
+            p[3] = 255;
+        }
+    InstallImage(slot, px, w, 32, 32);
+}
+
+// Image record of frame f of slot centred on window pixel (x, y), size 1.
+double* ImageAt(int slot, int frame, float x, float y) {
+    double* r = Record(11);
+    r[1] = x - 400;
+    r[2] = y - 300;
+    r[3] = 400;
+    r[4] = -400;
+    r[27] = r[29] = frame;
+    r[28] = slot;
+    return r;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "window tests need an X display";
+        testing::internal::CaptureStdout();
+        ASys.SysInit("Quillhop test");
+        log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ASys.InitFailed, 0) << log;
+        ASys.DrawTo = 0;
+        rw2 = 400;
+        rh2 = 300;
+        ViewScale = 2.0f / 800;
+    }
+    void TearDown() override { ASys.Close(); }
+    std::string log;
+};
+
+}  // namespace
+
+//------------------------------------------------------------------------
+// Start-up and window re-creation
+//------------------------------------------------------------------------
+TEST_F(Window, OpensTheGameWindowAfterASmallOne) {
+    size_t first = log.find("Opened Window");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("Opened Window", first + 1), std::string::npos) << log;
+    EXPECT_EQ(ASys.CanvasWidth, 800);
+    EXPECT_EQ(ASys.CanvasHeight, 600);
+    EXPECT_EQ(ASys.ViewWidth, 800);
+    EXPECT_EQ(ASys.WhiteBlock, std::vector<unsigned char>(256, 255));
+    EXPECT_EQ(ASys.DrawSet[27], 1);
+    Frame();
+    EXPECT_EQ(ASys.RenderSkipped, 0);
+    EXPECT_EQ(ASys.CanvasWidth, 800);
+    EXPECT_EQ(ASys.CanvasHeight, 600);
+    EXPECT_TRUE(Near(Pixel(400, 300), kBlack));   // the clear colour starts black
+}
+
+TEST_F(Window, FullScreenTwiceGivesBackAn800x600Window) {
+    InstallColourSheet(5, {kRed, kGreen});
+    ImageAt(5, 1, 400, 300);
+    Frame();
+    ASys.SetScreen(640, 200);
+    ASys.FlipFull();
+    EXPECT_EQ(ASys.isFullscreen, 1);
+    EXPECT_EQ(ASys.CanvasWidth, 800);   // until a render measures the surface
+    Frame();
+    EXPECT_GT(ASys.CanvasWidth, 800);   // the monitor's mode
+    ASys.FlipFull();
+    EXPECT_EQ(ASys.isFullscreen, 0);
+    Frame();
+    EXPECT_EQ(ASys.CanvasWidth, 800);
+    EXPECT_EQ(ASys.CanvasHeight, 600);
+    // Textures come back after the context was replaced.
+    ImageAt(5, 1, 400, 300);
+    Frame();
+    EXPECT_EQ(ASys.UploadCount, 1);
+    EXPECT_TRUE(Near(Pixel(400, 300), kGreen));
+}
+
+TEST(WindowStartup, WithoutADisplayStartUpFailsCleanly) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStdout();
+    ASys.SysInit("Quillhop test");
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ASys.InitFailed, 1);
+    EXPECT_EQ(ASys.window, nullptr);
+    EXPECT_NE(log.find("Initialisation Failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERRORRZ"), std::string::npos) << log;
+    ASys.RenderSys(0);
+    EXPECT_EQ(ASys.RenderSkipped, 1);
+    unsigned char p[4];
+    EXPECT_EQ(ASys.ReadPixel(0, 0, p), 0);
+    ASys.Close();
+}
+
+//------------------------------------------------------------------------
+// Virtual screen
+//------------------------------------------------------------------------
+TEST_F(Window, RenderGameDerivesTheVirtualScreen) {
+    float w = 0, h = 0;
+    Core.RenderGame(w, h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(rw2, 400);
+    EXPECT_EQ(rh2, 300);
+    EXPECT_EQ(Core.zscrWide, 800);
+    EXPECT_EQ(Core.RealW, 800);
+    EXPECT_FLOAT_EQ(ViewScale, 2.0f / 800);
+
+    Core.SetWindow(600, 800);   // portrait: one frame at the old width
+    Core.RenderGame(w, h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(ASys.ViewWidth, 512);
+    EXPECT_FLOAT_EQ(ASys.TargetScale, 1.5625f);
+    Core.RenderGame(w, h);
+    EXPECT_EQ(w, 512);
+    EXPECT_NEAR(h, 682.667, 0.01);
+    EXPECT_FLOAT_EQ(ViewScale, 2.0f / 512);
+}
+
+//------------------------------------------------------------------------
+// Shapes
+//------------------------------------------------------------------------
+TEST_F(Window, RectangleCoversExactlyItsBox) {
+    RectAt(100, 100, 40, 20, 255, 0, 0);
+    Frame();
+    struct Case { int x, y; RGB want; } cases[] = {
+        {100, 100, kRed}, {81, 91, kRed}, {118, 108, kRed},
+        {78, 100, kBlack}, {122, 100, kBlack}, {100, 88, kBlack}, {100, 112, kBlack},
+    };
+    for (auto c : cases) EXPECT_TRUE(Near(Pixel(c.x, c.y), c.want)) << c.x << "," << c.y;
+    EXPECT_EQ(ASys.PolyCount, 2);
+    EXPECT_EQ(ASys.ObjCount, 1);
+}
+
+TEST_F(Window, RotatedRectangleSwapsItsExtentsAndColourEdges) {
+    double* r = RectAt(400, 300, 200, 40, 0, 255, 0);   // colour A (lower edge) green
+    ColourB(r, 0, 0, 255);                              // colour B (upper edge) blue
+    r[18] = 90;
+    Frame();
+    EXPECT_TRUE(Near(Pixel(400, 210), {0, 128, 127}, 8));   // now 200 tall
+    EXPECT_TRUE(Near(Pixel(400, 390), {0, 128, 127}, 8));
+    EXPECT_TRUE(Near(Pixel(440, 300), kBlack));              // and 40 wide
+    RGB left = Pixel(382, 300), right = Pixel(418, 300);
+    EXPECT_GT(left.g, 200);    // the colour-A edge turned to the left
+    EXPECT_GT(right.b, 200);
+}
+
+TEST_F(Window, GradientQuadRunsFromColourBOnTopToColourAAtTheBottom) {
+    double* q = Record(2);
+    double corners[8] = {408, 308, 408, -308, -408, -308, -408, 308};   // as CLSGradient does
+    for (int k = 0; k < 8; k++) q[k + 1] = corners[k];
+    ColourA(q, 255, 0, 0);
+    ColourB(q, 0, 0, 255);
+    Frame();
+    RGB top = Pixel(400, 0), bottom = Pixel(400, 599), mid = Pixel(400, 300);
+    EXPECT_GT(top.b, 245);
+    EXPECT_LT(top.r, 10);
+    EXPECT_GT(bottom.r, 245);
+    EXPECT_LT(bottom.b, 10);
+    EXPECT_NEAR(mid.r, 128, 6);
+}
+
+TEST_F(Window, OvalFanAndTriangleColours) {
+    double* o = Record(3);   // oval: colour A at the centre, B on the rim
+    o[1] = -200;
+    o[3] = 200;
+    o[4] = -100;
+    ColourA(o, 255, 0, 0);
+    ColourB(o, 0, 0, 255);
+    double* f = Record(5);   // fan: even wedges B, odd wedges A, wedge 0 just right of straight down
+    f[1] = 200;
+    f[3] = 200;
+    f[4] = -200;
+    ColourA(f, 255, 0, 0);
+    ColourB(f, 0, 0, 255);
+    double* t = Record(6);   // triangle: first corner B
+    double c[6] = {0, -250, 60, -150, -60, -150};
+    for (int k = 0; k < 6; k++) t[k + 1] = c[k];
+    ColourA(t, 0, 255, 0);
+    ColourB(t, 255, 255, 255);
+    Frame();
+    EXPECT_TRUE(Near(Pixel(200, 300), kRed, 8));
+    EXPECT_TRUE(Near(Pixel(200, 246), kBlack));      // outside the 100-tall oval
+    EXPECT_GT(Pixel(200, 345).b, 150);                // near the rim
+    auto wedge = [](double deg) {
+        double a = deg * 0.017453;
+        return Pixel((int)(600 + 60 * sin(a)), (int)(300 + 60 * cos(a)));
+    };
+    EXPECT_TRUE(Near(wedge(5), kBlue));
+    EXPECT_TRUE(Near(wedge(15), kRed));
+    EXPECT_TRUE(Near(wedge(-5), kRed));
+    EXPECT_GT(Pixel(400, 56).r, 200);                 // near the first corner: white
+    EXPECT_TRUE(Near(Pixel(400, 148), kGreen, 30));   // the base: colour A
+    EXPECT_EQ(ASys.PolyCount, 36 + 36 + 1);
+}
+
+TEST_F(Window, BlendModesChangeHowColoursMix) {
+    RectAt(200, 300, 100, 100, 255, 0, 0);
+    RectAt(200, 300, 100, 100, 0, 255, 0);   // normal blending: covers
+    RectAt(600, 300, 100, 100, 255, 0, 0);
+    Record(50)[1] = 2;                       // additive
+    RectAt(600, 300, 100, 100, 0, 255, 0);
+    Frame();
+    EXPECT_TRUE(Near(Pixel(200, 300), kGreen));
+    EXPECT_TRUE(Near(Pixel(600, 300), {255, 255, 0}));
+    EXPECT_EQ(ASys.BatchCount, 2);           // the blend change closed the batch
+}
+
+TEST_F(Window, ClearColourFadesTowardItsTarget) {
+    ASys.DrawSet[24] = 200;
+    ASys.DrawSet[27] = 2;
+    Frame();
+    EXPECT_TRUE(Near(Pixel(10, 10), {100, 0, 0}));
+    for (int i = 0; i < 10; i++) Frame();
+    EXPECT_TRUE(Near(Pixel(10, 10), {200, 0, 0}, 0));
+}
+
+TEST_F(Window, OverscanShrinksThePictureTowardTheCentre) {
+    RectAt(400, 300, 800, 600, 255, 255, 255);
+    Frame(0);
+    EXPECT_TRUE(Near(Pixel(1, 1), kWhite));
+    RectAt(400, 300, 800, 600, 255, 255, 255);
+    Frame(0.2f);   // 0.2 / 4 of the width: 40 pixels on every side
+    EXPECT_TRUE(Near(Pixel(30, 300), kBlack));
+    EXPECT_TRUE(Near(Pixel(400, 30), kBlack));
+    EXPECT_TRUE(Near(Pixel(50, 50), kWhite));
+    EXPECT_TRUE(Near(Pixel(749, 549), kWhite));
+    EXPECT_TRUE(Near(Pixel(770, 300), kBlack));
+    EXPECT_FLOAT_EQ(OverscanScaleX, 1 / 0.9f);
+}
+
+TEST_F(Window, WireframeDrawsOutlinesOnly) {
+    ASys.Wireframe = 1;
+    RectAt(400, 300, 200, 200, 255, 255, 255);
+    Frame();
+    ASys.Wireframe = 0;
+    EXPECT_TRUE(Near(Pixel(420, 320), kBlack));
+    bool diagonal = false;   // the edge shared by the two triangles
+    for (int d = -1; d <= 1; d++) diagonal |= Near(Pixel(400 + d, 300), kWhite);
+    EXPECT_TRUE(diagonal);
+}
+
+//------------------------------------------------------------------------
+// Images and text
+//------------------------------------------------------------------------
+TEST_F(Window, ImageFrameLandsWhereTheFrameTablesSay) {
+    InstallColourSheet(5, {kRed, kGreen, kBlue});   // 3 frames, 40-pixel cells
+    ImageAt(5, 1, 200, 300);
+    ImageAt(5, 9, 600, 300);   // no frame 9: frame 0, corrected in place
+    double* tinted = ImageAt(5, 2, 400, 100);
+    ColourA(tinted, 255, 255, 0);   // colour multiplies the texture
+    ColourB(tinted, 255, 255, 0);
+    Frame();
+    // Size 1: the 40-pixel cell is drawn 40 units wide, the frame fills its middle 32.
+    EXPECT_TRUE(Near(Pixel(200, 300), kGreen));
+    EXPECT_TRUE(Near(Pixel(185, 285), kGreen));
+    EXPECT_TRUE(Near(Pixel(214, 314), kGreen));
+    EXPECT_TRUE(Near(Pixel(182, 300), kBlack));   // the transparent margin
+    EXPECT_TRUE(Near(Pixel(218, 300), kBlack));
+    EXPECT_TRUE(Near(Pixel(600, 300), kRed));
+    EXPECT_EQ(DrawR[1 * kDrawSlots + 29], 0);
+    EXPECT_TRUE(Near(Pixel(400, 100), kBlack));   // blue times yellow
+    EXPECT_EQ(ASys.UploadCount, 1);
+}
+
+TEST_F(Window, SingleImageRotatesAndScales) {
+    std::vector<unsigned char> px(16 * 16 * 4, 255);   // white, with a red top half
+    for (int i = 0; i < 16 * 8; i++) px[i * 4 + 1] = px[i * 4 + 2] = 0;
+    InstallImage(6, px, 16, 16, 16);
+    double* r = ImageAt(6, 0, 400, 300);
+    r[3] = 800;   // size 2: 32 x 32
+    r[4] = -800;
+    r[18] = 90;   // the red half turns to the right
+    Frame();
+    EXPECT_TRUE(Near(Pixel(410, 300), kRed));
+    EXPECT_TRUE(Near(Pixel(390, 300), kWhite));
+    EXPECT_TRUE(Near(Pixel(400, 318), kBlack));
+}
+
+TEST_F(Window, TextAdvancesByTheWidthTable) {
+    // A font whose every glyph is a 2-pixel white bar at the cell's centre.
+    unsigned w = 32 * 16, h = 32 * 6;
+    std::vector<unsigned char> px((size_t)w * h * 4, 0);
+    for (unsigned y = 0; y < h; y++)
+        for (unsigned x = 0; x < w; x++)
+            if (x % 32 == 15 || x % 32 == 16) {
+                unsigned char* p = &px[((size_t)y * w + x) * 4];
+                p[0] = p[1] = p[2] = p[3] = 255;
+            }
+    InstallImage(51, px, w, h, 32);
+    Core.SetFont(51);
+    Core.ResetDraw();
+    Core.Text(100, 300, "Hi", 1);   // "H" centred at 105, "i" at 119
+    Frame();
+    EXPECT_TRUE(Near(Pixel(105, 300), kWhite));
+    EXPECT_TRUE(Near(Pixel(119, 300), kWhite));
+    EXPECT_TRUE(Near(Pixel(112, 300), kBlack));
+    EXPECT_TRUE(Near(Pixel(126, 300), kBlack));
+    EXPECT_EQ(ASys.BatchCount, 1);   // one batch for the whole line
+}
+
+TEST_F(Window, TexturesUploadOnlyWhenPixelsChange) {
+    InstallColourSheet(5, {kRed, kGreen});
+    InstallColourSheet(7, {kBlue});
+    for (int i = 0; i < 100; i++) {
+        ImageAt(5, 0, 100, 100);
+        ImageAt(7, 0, 300, 100);
+    }
+    Frame();
+    EXPECT_EQ(ASys.BatchCount, 200);   // the batch rule is unchanged
+    EXPECT_EQ(ASys.UploadCount, 2);
+    ASys.RenderSys(0);   // the same list again
+    EXPECT_EQ(ASys.BatchCount, 200);
+    EXPECT_EQ(ASys.UploadCount, 0);
+    EXPECT_TRUE(Near(Pixel(100, 100), kRed));
+
+    for (int i = 0; i < 100; i++) ImageAt(5, 0, 100, 100);
+    for (int i = 0; i < 100; i++) ImageAt(7, 0, 300, 100);
+    Frame();
+    EXPECT_EQ(ASys.BatchCount, 2);
+
+    // Painting a pixel buffer makes the next render show the new pixels.
+    Core.CreateBuffer(8, 32);
+    Core.BufferFill(8, 0, 255, 0, 255);
+    ImageAt(8, 0, 500, 300);
+    Frame();
+    EXPECT_TRUE(Near(Pixel(500, 300), kGreen));
+    Core.BufferFill(8, 255, 0, 0, 255);
+    ImageAt(8, 0, 500, 300);
+    Frame();
+    EXPECT_EQ(ASys.UploadCount, 1);
+    EXPECT_TRUE(Near(Pixel(500, 300), kRed));
+}
+
+TEST_F(Window, LongBatchesReopenPast50000Commands) {
+    for (int i = 0; i < 1400; i++) {   // 36 segments each: 50,400 in one batch
+        double* o = Record(3);
+        o[3] = 4;
+        o[4] = -4;
+    }
+    Frame();
+    EXPECT_EQ(ASys.BatchCount, 2);
+    EXPECT_EQ(ASys.ObjCount, 1400);
+    EXPECT_EQ(ASys.PolyCount, 1400 * 36);
+}
+
+TEST_F(Window, EmptyOrOutOfRangeImagesAreSkipped) {
+    InstallColourSheet(5, {kRed});
+    iFrames[9] = -1;
+    ImageAt(9, 0, 400, 300);
+    ImageAt(103, 0, 400, 300);
+    ImageAt(-4, 0, 400, 300);
+    double* q = Record(12);
+    q[28] = 102;   // textured quads never use the grab slot
+    double* bad = Record(11);
+    bad[28] = 1e300;
+    Record(77);    // unknown kind
+    Frame();
+    EXPECT_EQ(ASys.ObjCount, 0);
+    EXPECT_TRUE(Near(Pixel(400, 300), kBlack));
+}
+
+//------------------------------------------------------------------------
+// Screen read-back
+//------------------------------------------------------------------------
+TEST_F(Window, ScreenshotSavesTheFrameUpright) {
+    fs::path dir = fs::temp_directory_path() / ("qh_shot_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string path = (dir / "Screenshot_1_test.png").string();
+    snprintf(ASys.ScreenshotName, sizeof ASys.ScreenshotName, "%s", path.c_str());
+    RectAt(100, 50, 20, 20, 255, 0, 0);
+    Frame();
+    testing::internal::CaptureStdout();
+    Core.TakeScreenshot();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Saving Image - 800x600  to " + path), std::string::npos) << log;
+    std::vector<unsigned char> png;
+    unsigned w = 0, h = 0;
+    ASSERT_EQ(lodepng::decode(png, w, h, path), 0u);
+    ASSERT_EQ(w, 800u);
+    ASSERT_EQ(h, 600u);
+    const unsigned char* p = &png[((size_t)50 * 800 + 100) * 4];
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[3], 255);
+    EXPECT_EQ(png[((size_t)550 * 800 + 100) * 4], 0);   // not upside down
+    fs::remove_all(dir);
+}
+
+TEST_F(Window, GrabCentresTheScreenInASquareSlot) {
+    RectAt(1, 1, 2, 2, 0, 0, 255);       // top-left pixel of the screen
+    RectAt(100, 100, 20, 20, 255, 0, 0);
+    Frame();
+    Core.CopyBuffer();
+    EXPECT_EQ(iFrames[102], 1);
+    EXPECT_EQ(iSize[102], 1024);
+    EXPECT_FLOAT_EQ(iSizeScaled[102], 1024.0f / 800);
+    auto at = [](int x, int y) { return &Image[102][((size_t)y * 1024 + x) * 4]; };
+    EXPECT_EQ(at(112, 212)[2], 255);         // the screen's top-left corner
+    EXPECT_EQ(at(212, 312)[0], 255);
+    EXPECT_EQ(at(111, 212)[3], 0);           // outside the picture
+    EXPECT_EQ(at(911, 811)[3], 255);
+    EXPECT_EQ(at(912, 811)[3], 0);
+}
