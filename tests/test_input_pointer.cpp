@@ -146,6 +146,19 @@ TEST_F(InputTest, ButtonReportsThePointerHoldingIt) {
         Poll();
         EXPECT_EQ(Core.Button(c.slot, 32, 32, 0), c.want) << c.x << "," << c.y << " slot " << c.slot;
     }
+    // The frame is queued as one image record centred on the button.
+    iFrames[50] = 1;
+    ASys.DrawTo = 0;
+    Core.Button(50, 32, 32, 3);
+    ASSERT_EQ(ASys.DrawTo, 1);
+    EXPECT_EQ(ASys.Draw[0], 11);
+    EXPECT_EQ(ASys.Draw[28], 50);
+    EXPECT_EQ(ASys.Draw[29], 3);
+    Core.Button(100, 32, 32, 3);
+    EXPECT_EQ(ASys.DrawTo, 1);
+    iFrames[50] = -1;
+    ASys.DrawTo = 0;
+
     ASys.DrawSet[11] = 0.5f / ViewScale;  // half size: 16 units each way
     Snap.CursorX = 50;
     Snap.CursorY = 32;
