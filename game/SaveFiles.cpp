@@ -199,6 +199,7 @@ void MyGame::SaveBit() {
             WriteInt(Settings[i]);
         }
         WriteInt(SaveCheck);
+        SaveCheck = 0;  // part 3's check starts afresh
     } else if (s >= 31 && s <= 59) {
         CheckFactors f = FactorsFor(Settings[24], Settings[25], GameNum);
         BulkClear();

@@ -249,7 +249,10 @@ void Fetch(ZOLTSys& sys, const std::string& host, const std::string& pathAndQuer
             sys.Debuglog("HTTP: [reply] size cap reached, reply cut");
             break;
         }
-        if (!WaitFor(sock.fd, POLLIN, left < kReceiveWaitMs ? left : kReceiveWaitMs)) break;
+        if (!WaitFor(sock.fd, POLLIN, left < kReceiveWaitMs ? left : kReceiveWaitMs)) {
+            if (MsLeft(sys, deadline) <= 0) sys.Debuglog("HTTP: [reply] deadline reached, reply cut");
+            break;
+        }
         size_t want = sizeof webBuffer;
         if (cap - total < want) want = cap - total;
         ssize_t n = recv(sock.fd, webBuffer, want, MSG_DONTWAIT);
