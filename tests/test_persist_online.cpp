@@ -181,6 +181,9 @@ TEST_F(OnlineTest, RequestLineIsEscapedAndHeadersFixed) {
     std::string got = G.GetURL(echo.Host(), "Scores.php?Game=0001&Score=", "a b&c\r\nX-Evil: 1");
     EXPECT_EQ(got, "GET /Scores.php?Game=0001&Score=a*!U!*b*!A!*c%0D%0AX-Evil:*!U!*1 HTTP/1.1\r\nHost: " +
                        echo.Host() + "\r\nConnection: close");
+    // The blocking-connect form sends the same request.
+    ASys.URLDataOld(echo.Host(), "x y");
+    EXPECT_EQ(ASys.URLGrabbed.substr(0, 21), "GET /x%20y HTTP/1.1\r\n");
 }
 
 TEST_F(OnlineTest, HostsThatCouldChangeTheRequestAreRefused) {
