@@ -79,10 +79,7 @@ def serve(conn, mode, args):
 
 def main():
     mode, args = sys.argv[1], sys.argv[2:]
-    srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind(("127.0.0.1", 0))
-    srv.listen(8)
+    srv = socket.create_server(("127.0.0.1", 0), backlog=8)
     print("PORT", srv.getsockname()[1], flush=True)
     while True:
         conn, _ = srv.accept()
