@@ -7,10 +7,6 @@
 
 MyGame ThisGame;
 
-// Scramble keyword used until the deployment config provides one.
-// NOTE: it must equal the score server's keyword; never log it.
-static const char* const kDefaultKeyword = "Quillhop keeps 7 Gates and 3 Rows while Insects drift by 42x";
-
 //------------------------------------------------------------------------
 // [SECTION] Launch and loop
 //------------------------------------------------------------------------

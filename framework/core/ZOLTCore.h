@@ -382,6 +382,9 @@ public:
     //--------------------------------------------------------------------
     std::string GetURL(std::string host, std::string path, std::string data);
     int OpenBrowser(std::string address);
+    // The data text made safe for a request line: the escape tokens,
+    // control characters as %XX, bytes 128..255 dropped.
+    static std::string EscapeURLData(const std::string& data);
 
     //--------------------------------------------------------------------
     // [SECTION] Dates, identity and logging
@@ -391,9 +394,6 @@ public:
     int DebugLog(const char* text);
     int Debug(const char* text);
     int Date_Day();
-    // The data text made safe for a request line: the escape tokens,
-    // control characters as %XX, bytes 128..255 dropped.
-    static std::string EscapeURLData(const std::string& data);
     int Date_Month();
     int Date_Year();
     int Time_Hour();
