@@ -139,6 +139,58 @@ TEST(ClearFade, GlidesThenSnaps) {
 }
 
 //------------------------------------------------------------------------
+// Hand-over
+//------------------------------------------------------------------------
+TEST(HandOver, CopiesTheListAndAddsTheDebugLine) {
+    ZOLTSys::PackedImage font;
+    Pixels glyphs = Solid(32 * 16, 32 * 6, 255, 255, 255);
+    ASSERT_EQ(Pack(glyphs, 32 * 16, 32 * 6, 32, font), 0);
+    Image[51] = font.pixels;
+    iFrames[51] = font.frames;
+    iFramesW[51] = font.framesW;
+    iSize[51] = font.side;
+    ASys.FontImage = 51;
+    ASys.ViewWidth = 800;
+    ASys.Ratio = 800.0f / 600;
+    rw2 = 400;
+    rh2 = 300;
+    iBump = 0;
+    ViewScale = 2.0f / 800;
+
+    Core.DebugMode = 0;
+    Core.ResetDraw();
+    Core.Rect(10, 10, 5, 5);
+    ASys.CurBlend = 2;
+    Core.BufferGame();
+    EXPECT_EQ(DrawToRT, 1);
+    EXPECT_EQ(DrawR[0], 1);
+    EXPECT_EQ(ASys.DrawTo, 0);
+    EXPECT_EQ(ASys.CurBlend, 1);
+
+    Core.DebugMode = 1;
+    Core.UpdateCount = 59;
+    Core.RenderCount = 59;
+    Core.PolyCountR = 0;
+    ASys.PolyCount = 7;
+    Core.BufferGame();
+    EXPECT_EQ(Core.UpdateCount, 60);
+    EXPECT_EQ(Core.RenderCount, 60);
+    EXPECT_EQ(Core.PolyCountR, 7);
+    std::string line = "Update 60fps - Render 60fps - Polys 0";
+    ASSERT_EQ(DrawToRT, (int)line.size());
+    for (int i = 0; i < DrawToRT; i++) {
+        EXPECT_EQ(DrawR[i * kDrawSlots + 29], line[i] - 32) << i;
+        EXPECT_FLOAT_EQ(DrawR[i * kDrawSlots + 2], 592 - 300) << i;   // 8 above the bottom edge
+        EXPECT_FLOAT_EQ(DrawR[i * kDrawSlots + 3], 200) << i;         // half size
+    }
+    iBump = 1;   // tall screens keep it clear of the trimmed strip
+    Core.BufferGame();
+    EXPECT_FLOAT_EQ(DrawR[2], 560 - 300);
+    iBump = 0;
+    Core.DebugMode = 0;
+}
+
+//------------------------------------------------------------------------
 // Packing
 //------------------------------------------------------------------------
 TEST(Packing, SingleImageKeepsTopRowsAndKeysOutColours) {

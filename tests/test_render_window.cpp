@@ -197,8 +197,11 @@ TEST(WindowStartup, WithoutADisplayStartUpFailsCleanly) {
     EXPECT_EQ(ASys.window, nullptr);
     EXPECT_NE(log.find("Initialisation Failed"), std::string::npos) << log;
     EXPECT_NE(log.find("ERRORRZ"), std::string::npos) << log;
-    ASys.RenderSys(0);
+    float w = 123, h = 45;
+    Core.RenderGame(w, h);   // the render step draws nothing and keeps the old size
     EXPECT_EQ(ASys.RenderSkipped, 1);
+    EXPECT_EQ(w, 123);
+    EXPECT_EQ(h, 45);
     unsigned char p[4];
     EXPECT_EQ(ASys.ReadPixel(0, 0, p), 0);
     ASys.Close();
