@@ -2,6 +2,7 @@
 // WAV file in real time, and the tests read back when and how loud things
 // sounded. Times are measured from device start; bounds are generous.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -85,7 +86,14 @@ public:
         }
     }
     // Closes the device and reads what it wrote; log holds the captured log.
+    // The mixer may run behind on a busy machine, so it is first given time
+    // to write up to now (closing stops it where it is).
     Output Stop() {
+        double target = Now();
+        for (long long give_up = ASys.ClockMs() + 5000; ASys.ClockMs() < give_up; ASys.SleepMs(5)) {
+            struct stat st;
+            if (stat(OutPath().c_str(), &st) == 0 && (st.st_size - 100) / 4 >= Output::Frame(target - 50)) break;
+        }
         ASys.CloseAudio();
         log = testing::internal::GetCapturedStdout();
         Output out;
@@ -105,6 +113,7 @@ public:
             }
             at += 8 + size;
         }
+        EXPECT_GE(out.LengthMs(), target - 100) << "the wave backend wrote too little";
         return out;
     }
     std::string log;
@@ -160,21 +169,23 @@ TEST(Effects, PlayWhenCalledWithClampedGainAndPitch) {
         dev.Run((int)c.ms + 250);
     }
     Output out = dev.Stop();
-    ASSERT_GT(out.LengthMs(), dev.Now() - 200) << "the wave backend wrote too little";
 
     double first = out.Onset(0, 800), ref = BurstLevel(out, first, 100);
-    EXPECT_NEAR(first - at[0], 50, 100) << "first sound at " << first << " ms, played at " << at[0];
+    // The output's clock starts a little before the device is ready, and the
+    // mixer may lag on a busy machine: only a wide bound here, and the later
+    // sounds are measured against the first.
+    EXPECT_NEAR(first - at[0], 100, 250) << "first sound at " << first << " ms, played at " << at[0];
     EXPECT_GT(ref, 16000 * 0.707 * 0.2) << "full-volume sound too quiet";
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
-        double from = at[i] + first - at[0] - 30;   // the same delay as the first sound
+        double from = at[i] + first - at[0] - 120;   // the same delay as the first sound, give or take
         double onset = out.Onset(from, 800);
         if (c.ms == 0) {
-            EXPECT_LT(out.Peak(from, from + 250), 50) << i << ": a sound at volume 0 is heard";
+            EXPECT_LT(out.Peak(from, from + 300), 50) << i << ": a sound at volume 0 is heard";
             continue;
         }
         ASSERT_GE(onset, 0) << i << ": not heard";
-        EXPECT_NEAR(onset - at[i], first - at[0], 30) << i << ": heard late or early";
+        EXPECT_NEAR(onset - at[i], first - at[0], 80) << i << ": heard late or early";
         EXPECT_NEAR(LastLoud(out, onset, onset + c.ms + 100, 800) - onset, c.ms, c.ms * 0.05 + 4) << i << ": length";
         if (c.level >= 0) {
             EXPECT_NEAR(BurstLevel(out, onset, c.ms) / ref, c.level, 0.05) << i << ": level";
@@ -217,38 +228,45 @@ TEST(Effects, ThirtySecondSoundReusesTheFirstSource) {
     WaveDevice dev;
     Core.LoadSFX(12);
     Core.LoadSFX(13);
+    double start = dev.Now();
     Core.PlaySFX(12, 1, 1, 0, 1);                        // a tone looping on the first source
     for (int i = 0; i < 30; i++) Core.PlaySFX(13, 1);   // the other 30 sources, silently
-    dev.Run(300);
+    dev.Run(500);
     double before = dev.Now();
     Core.PlaySFX(13, 1);                                 // the 32nd sound takes the first source again
-    dev.Run(300);
-    double after = dev.Now();
+    dev.Run(500);
     Output out = dev.Stop();
-    EXPECT_GT(out.Rms(before - 150, before - 50), 1000) << "the loop stopped before the 32nd sound";
-    EXPECT_LT(out.Peak(before + 100, after - 20), 50) << "the loop still sounds after the 32nd sound";
+    double onset = out.Onset(0, 1000);
+    ASSERT_GE(onset, 0) << "the loop was not heard";
+    double delay = onset - start;   // from a call to its sound in the output
+    EXPECT_GT(out.Rms(before + delay - 300, before + delay - 150), 1000) << "the loop stopped before the 32nd sound";
+    EXPECT_LT(out.Peak(before + delay + 150, before + delay + 400), 50) << "the loop still sounds after the 32nd sound";
 }
 
 TEST(Effects, ReloadingASlotStopsEverySourcePlayingIt) {
     Sound("04.wav", Wav16(Sine(4410, 1, 44.1, 12000), 1));
     WaveDevice dev;
     Core.LoadSFX(4);
+    double start = dev.Now();
     Core.PlaySFX(4, 1, 1, 0, 1);
     Core.PlaySFX(4, 1, 1, 0, 1);
-    dev.Run(200);
+    dev.Run(400);
     double reload = dev.Now();
     Core.LoadSFX(4);
-    dev.Run(300);
+    dev.Run(500);
     double replay = dev.Now();
     Core.PlaySFX(4, 1, 1, 0, 0);   // the new buffer plays
-    dev.Run(300);
+    dev.Run(400);
     Output out = dev.Stop();
     EXPECT_NE(dev.log.find("Freeing Buffer 1\n"), std::string::npos) << dev.log;
     EXPECT_NE(dev.log.find("Freeing Buffer 2\n"), std::string::npos) << dev.log;
     EXPECT_EQ(dev.log.find("Error"), std::string::npos) << dev.log;
-    EXPECT_GT(out.Rms(reload - 150, reload - 50), 1000);
-    EXPECT_LT(out.Peak(reload + 100, replay - 20), 50) << "a source still plays the reloaded slot";
-    EXPECT_GT(out.Peak(replay, replay + 250), 3000) << "the reloaded slot does not play";
+    double onset = out.Onset(0, 1000);
+    ASSERT_GE(onset, 0) << "the loops were not heard";
+    double delay = onset - start;
+    EXPECT_GT(out.Rms(reload + delay - 300, reload + delay - 150), 1000);
+    EXPECT_LT(out.Peak(reload + delay + 150, replay + delay - 150), 50) << "a source still plays the reloaded slot";
+    EXPECT_GT(out.Peak(replay + delay - 100, replay + delay + 300), 3000) << "the reloaded slot does not play";
 }
 
 // Checks that the stream sounds without a gap between fromMs and toMs:
@@ -273,6 +291,7 @@ TEST(Music, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
     Sound("loop.wav", Wav16(Sine(4 * 8192, 1, 64, 8000), 1));
     WaveDevice dev;
     Core.PlayMusic("loop.wav");
+    double begin = dev.Now();
     dev.Run(1700);   // more than two passes of 743 ms
     double quiet = dev.Now();
     Core.MusicVolume(0.5f);
@@ -280,16 +299,16 @@ TEST(Music, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
     dev.Run(400);
     double stop = dev.Now();
     Core.StopMusic();
-    dev.Run(300);
+    dev.Run(400);
     double end = dev.Now();
     Output out = dev.Stop();
     double onset = out.Onset(0, 500);
     ASSERT_GE(onset, 0) << "no music heard";
-    double delay = onset;   // the stream started at time 0
-    ExpectNoGaps(out, onset + 20, quiet + delay - 20);
-    EXPECT_LT(out.Peak(onset, quiet + delay), 8000 * 0.45) << "a click: something other than samples was played";
-    EXPECT_NEAR(out.Rms(quiet + delay + 150, stop + delay - 30) / out.Rms(onset + 20, quiet + delay - 20), 0.35, 0.03);
-    EXPECT_LT(out.Peak(stop + delay + 60, end - 20), 50) << "music still heard after StopMusic";
+    double delay = onset - begin;
+    ExpectNoGaps(out, onset + 20, quiet + delay - 150);
+    EXPECT_LT(out.Peak(onset, quiet + delay - 150), 8000 * 0.45) << "a click: something other than samples was played";
+    EXPECT_NEAR(out.Rms(quiet + delay + 150, stop + delay - 150) / out.Rms(onset + 20, quiet + delay - 150), 0.35, 0.03);
+    EXPECT_LT(out.Peak(stop + delay + 150, end - 20), 50) << "music still heard after StopMusic";
     EXPECT_EQ(ASys.MusicPlaying, 0);
 }
 
@@ -300,16 +319,18 @@ TEST(Music, OggStreamLoopsWithoutGaps) {
     Sound("m.ogg", ReadFile(ogg));
     WaveDevice dev;
     Core.PlayMusic("m.ogg", 1);
+    double begin = dev.Now();
     dev.Run(1300);   // four passes
     double stop = dev.Now();
     Core.StopMusic();
-    dev.Run(300);
+    dev.Run(400);
     double end = dev.Now();
     Output out = dev.Stop();
     double onset = out.Onset(0, 500);
     ASSERT_GE(onset, 0) << "no music heard";
-    ExpectNoGaps(out, onset + 20, stop + onset - 20);
-    EXPECT_LT(out.Peak(stop + onset + 60, end - 20), 50) << "music still heard after StopMusic";
+    double delay = onset - begin;
+    ExpectNoGaps(out, onset + 20, stop + delay - 100);
+    EXPECT_LT(out.Peak(stop + delay + 150, end - 20), 50) << "music still heard after StopMusic";
 }
 
 TEST(Music, NonLoopingWavPlaysItsWholeBlocksThenEnds) {

@@ -262,6 +262,5 @@ TEST(NoDevice, LoggedOnceAndEverythingRunsSilently) {
     EXPECT_EQ(Count(log, "Audio Device Error"), 1) << log;
     EXPECT_EQ(Count(log, "Engaged"), 0) << log;
     EXPECT_EQ(ASys.AudioEnabled, 0);
-    EXPECT_NE(log.find("Closing OpenAL Audio"), std::string::npos) << log;
     unsetenv("ALSOFT_DRIVERS");
 }

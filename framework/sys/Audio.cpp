@@ -195,8 +195,8 @@ static void ReleaseMusicFile() {
 }
 
 // Frees sources, slot buffers, music buffers, the context and the device.
+// (Close logs "Closing OpenAL Audio" before calling this.)
 void ZOLTSys::CloseAudio() {
-    Debuglog("Closing OpenAL Audio");
     ReleaseMusicFile();
     MusicPlaying = kMusicNone;
     MusicBufferTo = 0;
@@ -460,6 +460,7 @@ void ZOLTSys::HandleMusicSys() {
         }
         ApplyMusicSettings(*this);
         if (state != AL_PLAYING) alSourcePlay(src);
+        return;
     }
     ApplyMusicSettings(*this);
 }
