@@ -30,7 +30,7 @@ namespace {
 
 // The local calendar time now, from the date source or the wall clock.
 tm LocalNow(long long (*source)()) {
-    time_t now = source ? (time_t)source() : time(nullptr);
+    time_t now = source ? (time_t)source() : (time_t)ASys.WallSeconds();
     tm parts{};
     if (!localtime_r(&now, &parts)) parts = tm{};
     return parts;

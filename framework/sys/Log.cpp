@@ -23,6 +23,9 @@ long long ZOLTSys::ClockMs() {
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Seconds since the epoch on the wall clock; only dates and times use it.
+long long ZOLTSys::WallSeconds() { return (long long)time(nullptr); }
+
 // Sleep ms milliseconds (nothing for 0 or less).
 void ZOLTSys::SleepMs(int ms) {
     if (ms <= 0) return;

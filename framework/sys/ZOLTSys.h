@@ -267,6 +267,8 @@ public:
     //--------------------------------------------------------------------
     // Milliseconds on a monotonic clock (any origin).
     long long ClockMs();
+    // Seconds since the epoch on the wall clock (for dates and times).
+    long long WallSeconds();
     void SleepMs(int ms);
     void Debuglog(const char* text);
     const char* fstrSys(const char* format, ...) __attribute__((format(printf, 2, 3)));
