@@ -252,7 +252,8 @@ TEST(NoDevice, LoggedOnceAndEverythingRunsSilently) {
         ASys.InitAudio();
         Core.LoadSFX(5);
         for (int i = 0; i < 40; i++) Core.PlaySFX(5, 1, 1, 0.5f, i % 2);
-        Core.PlaySFX(60);
+        Core.PlaySFX(60);                                         // never loaded
+        for (int slot : {-1, 105, 1 << 30}) Core.PlaySFX(slot, 1);   // out of range: ignored
         Core.PlayMusic("m.ogg");
         for (int i = 0; i < 10; i++) Core.MusicHandler();
         Core.StopMusic();
