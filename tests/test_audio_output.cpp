@@ -142,7 +142,7 @@ static double LastLoud(const Output& out, double fromMs, double toMs, int level)
     return last;
 }
 
-TEST(Effects, PlayWhenCalledWithClampedGainAndPitch) {
+TEST(SfxOutput, PlayWhenCalledWithClampedGainAndPitch) {
     Sound("10.wav", Wav16(Sine(4410, 1, 44.1, 16000), 1));   // 100 ms, 1 kHz
     struct Case {
         float sfxVol, pitch, volume;
@@ -193,7 +193,7 @@ TEST(Effects, PlayWhenCalledWithClampedGainAndPitch) {
     }
 }
 
-TEST(Effects, PanOneIsHeardOnTheRight) {
+TEST(SfxOutput, PanOneIsHeardOnTheRight) {
     Sound("11.wav", Wav16(Sine(4410, 1, 44.1, 16000), 1));
     struct Case {
         float pan;
@@ -222,7 +222,7 @@ TEST(Effects, PanOneIsHeardOnTheRight) {
     }
 }
 
-TEST(Effects, ThirtySecondSoundReusesTheFirstSource) {
+TEST(SfxOutput, ThirtySecondSoundReusesTheFirstSource) {
     Sound("12.wav", Wav16(Sine(4410, 1, 44.1, 12000), 1));
     Sound("13.wav", Wav16(std::vector<int16_t>(441, 0), 1));   // 10 ms of silence
     WaveDevice dev;
@@ -243,7 +243,7 @@ TEST(Effects, ThirtySecondSoundReusesTheFirstSource) {
     EXPECT_LT(out.Peak(before + delay + 150, before + delay + 400), 50) << "the loop still sounds after the 32nd sound";
 }
 
-TEST(Effects, ReloadingASlotStopsEverySourcePlayingIt) {
+TEST(SfxOutput, ReloadingASlotStopsEverySourcePlayingIt) {
     Sound("04.wav", Wav16(Sine(4410, 1, 44.1, 12000), 1));
     WaveDevice dev;
     Core.LoadSFX(4);
@@ -285,7 +285,7 @@ static void ExpectNoGaps(const Output& out, double fromMs, double toMs) {
     EXPECT_EQ(gaps, 0) << "first gap at " << firstGap << " ms";
 }
 
-TEST(Music, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
+TEST(MusicOutput, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
     // Four blocks of 16384 bytes holding a whole number of cycles, so the
     // loop joins smoothly; the data chunk's header must not be heard.
     Sound("loop.wav", Wav16(Sine(4 * 8192, 1, 64, 8000), 1));
@@ -312,7 +312,7 @@ TEST(Music, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
     EXPECT_EQ(ASys.MusicPlaying, 0);
 }
 
-TEST(Music, OggStreamLoopsWithoutGaps) {
+TEST(MusicOutput, OggStreamLoopsWithoutGaps) {
     TempDir tmp;
     std::string ogg = tmp.path + "/m.ogg";
     ASSERT_TRUE(WriteOgg(ogg, Sine(207 * 64, 2, 64, 8000), 2, kRate));   // 0.3 s
@@ -333,7 +333,7 @@ TEST(Music, OggStreamLoopsWithoutGaps) {
     EXPECT_LT(out.Peak(stop + delay + 150, end - 20), 50) << "music still heard after StopMusic";
 }
 
-TEST(Music, NonLoopingWavPlaysItsWholeBlocksThenEnds) {
+TEST(MusicOutput, NonLoopingWavPlaysItsWholeBlocksThenEnds) {
     // Three whole blocks and a remainder of 3000 bytes, which is not played.
     Sound("once.wav", Wav16(Sine(3 * 8192 + 1500, 1, 64, 8000), 1));
     WaveDevice dev;

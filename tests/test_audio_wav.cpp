@@ -238,7 +238,7 @@ TEST(MusicSettings, ClampedAndAppliedFromHandler) {
     EXPECT_EQ(ASys.MusicVolB, 0.7f);
 }
 
-TEST(NoDevice, LoggedOnceAndEverythingRunsSilently) {
+TEST(AudioNoDevice, LoggedOnceAndEverythingRunsSilently) {
     setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
     TempDir tmp;
     std::string audio = tmp.AudioFolder(4);
