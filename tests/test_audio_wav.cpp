@@ -51,7 +51,7 @@ TEST(WavReader, HeaderAndChunkRules) {
     struct Case {
         const char* name;
         std::string bytes;
-        int ok, alFormat;
+        int ok, sampleFormat;
         std::vector<std::string> data;
     } cases[] = {
         {"8-bit mono", Wave(Fmt(1, 8) + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
@@ -79,7 +79,7 @@ TEST(WavReader, HeaderAndChunkRules) {
         Parsed p = Parse(c.bytes);
         EXPECT_EQ(p.ok, c.ok) << c.name;
         if (c.ok) {
-            EXPECT_EQ(p.fmt.alFormat, c.alFormat) << c.name;
+            EXPECT_EQ(p.fmt.sampleFormat, c.sampleFormat) << c.name;
         }
         EXPECT_EQ(p.data, c.data) << c.name;
     }

@@ -90,7 +90,7 @@ int ReadWavHeader(FILE* f, WavFormat* fmt) {
     readShort(f); // block align
     fmt->bits = readShort(f);
     if (chunk > 16) skipBytes(chunk - 16, f);
-    fmt->alFormat = WavALFormat(fmt->channels, fmt->bits / 8);
+    fmt->sampleFormat = WavALFormat(fmt->channels, fmt->bits / 8);
     return 1;
 }
 
@@ -263,10 +263,10 @@ void ZOLTSys::GetWAV(int slot, const char* path) {
             LogF("     Load %i bytes", size);
             // An unsupported layout is refused the way OpenAL refuses it,
             // whether or not a device is there to ask.
-            if (fmt.alFormat == 0) {
+            if (fmt.sampleFormat == 0) {
                 LogF("Post Error %i", AL_INVALID_ENUM);
             } else if (AudioReady()) {
-                alBufferData(ALbuffer[slot], fmt.alFormat, data, size, fmt.rate);
+                alBufferData(ALbuffer[slot], fmt.sampleFormat, data, size, fmt.rate);
                 ALenum err = alGetError();
                 if (err != AL_NO_ERROR) LogF("Post Error %i", err);
             }
@@ -378,7 +378,7 @@ void ZOLTSys::PlayMusic_Wav_Sys(const char* path, int loop) {
     }
     WavFormat fmt;
     long begin = 0, size = 0;
-    if (!ReadWavHeader(MusicFile, &fmt) || fmt.alFormat == 0 || fmt.rate <= 0 ||
+    if (!ReadWavHeader(MusicFile, &fmt) || fmt.sampleFormat == 0 || fmt.rate <= 0 ||
         !FindWavData(MusicFile, &begin, &size)) {
         Debuglog(fstrSys("Wave music header not usable - %s", path));
         ReleaseMusicFile();
@@ -386,7 +386,7 @@ void ZOLTSys::PlayMusic_Wav_Sys(const char* path, int loop) {
     }
     MusicFileBegin = begin;
     MusicFileEnd = begin + size;
-    MusicBufferStats[1] = fmt.alFormat;
+    MusicBufferStats[1] = fmt.sampleFormat;
     MusicBufferStats[4] = fmt.rate;
     MusicBufferStats[5] = fmt.channels;
     StartStream(*this, kMusicWav, "Error Opening WAV stream :(\n");

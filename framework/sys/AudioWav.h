@@ -14,7 +14,7 @@ struct WavFormat {
     int channels = 0;
     int rate = 0;
     int bits = 0;
-    int alFormat = 0;   // OpenAL format enum, 0 when unsupported
+    int sampleFormat = 0;   // OpenAL format enum, 0 when unsupported
 };
 
 // OpenAL format for a channel count and bytes per sample; 0 when unsupported.
