@@ -8,11 +8,7 @@
 // leaves the last good file in place. Stages, sizes and layout are those
 // of the file format.
 #include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 #include "MyGame.h"
 
@@ -103,29 +99,9 @@ namespace {
 // Renames home/part over home/final once the part file is complete;
 // anything else keeps the previous file and logs why.
 void ReplaceWithPart(MyGame& g, const std::string& part, const std::string& final, long long size) {
-    std::string from = std::string(g.home) + "/" + part;
-    std::string to = std::string(g.home) + "/" + final;
-    std::error_code ec;
-    auto have = std::filesystem::file_size(from, ec);
-    if (ec || (long long)have != size) {
-        g.Debuglog(g.fstr("Save: [%s] incomplete, previous file kept", final.c_str()));
-        return;
-    }
-    // The data must be on disk before the name points at it.
-    int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        g.Debuglog(g.fstr("Save: [%s] could not be replaced, previous file kept", final.c_str()));
-        return;
-    }
-    int dir = open(g.home, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    int rc = g.ReplaceFile(part, final, size);
+    if (rc == 1) g.Debuglog(g.fstr("Save: [%s] incomplete, previous file kept", final.c_str()));
+    if (rc == 2) g.Debuglog(g.fstr("Save: [%s] could not be replaced, previous file kept", final.c_str()));
 }
 
 }  // namespace

@@ -58,3 +58,10 @@ int ZOLTCore::ReadString() {
 
 int ZOLTCore::FilePos() { return ASys.FilePos_Sys(); }
 int ZOLTCore::FileSeek(int pos) { return ASys.FileSeek_Sys(pos); }
+
+// Replaces home/final by home/part once part is complete (see the header).
+int ZOLTCore::ReplaceFile(std::string part, std::string final, long long size) {
+    std::string from = std::string(home) + "/" + part;
+    std::string to = std::string(home) + "/" + final;
+    return ASys.ReplaceFile_Sys(from.c_str(), to.c_str(), size);
+}

@@ -283,6 +283,9 @@ public:
     int FilePos();
     int FileSeek(int pos);
     void CloseFile();
+    // Replaces home/final by home/part when part holds exactly size bytes:
+    // 0 done, 1 part incomplete (both kept), 2 the rename failed.
+    int ReplaceFile(std::string part, std::string final, long long size);
 
     //--------------------------------------------------------------------
     // [SECTION] Text and number utilities

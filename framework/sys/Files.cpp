@@ -4,7 +4,13 @@
 //
 // Notes: reads never report data they did not get: a short integer read
 // gives -37171, a read at the end gives -1 (bytes) or "" (lines).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "FileHelpers.h"
 #include "ZOLTSys.h"
@@ -195,4 +201,27 @@ int ZOLTSys::FilePos_Sys() {
 int ZOLTSys::FileSeek_Sys(int pos) {
     if (!FileOpen || pos < 0) return -1;
     return fseek(MyOpenFile, pos, SEEK_SET) == 0 ? 0 : -1;
+}
+
+// Renames a finished file over its old name: the data is synced before the
+// name points at it, and the folder after, so a crash leaves either the old
+// file or the new one, never a mix. Returns 0 done, 1 wrong size, 2 failed.
+int ZOLTSys::ReplaceFile_Sys(const char* from, const char* to, long long size) {
+    struct stat st;
+    if (stat(from, &st) != 0 || (long long)st.st_size != size) return 1;
+    int fd = open(from, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    if (rename(from, to) != 0) return 2;
+    std::string dir = to;
+    size_t cut = dir.rfind('/');
+    dir = cut == std::string::npos ? "." : dir.substr(0, cut == 0 ? 1 : cut);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return 0;
 }

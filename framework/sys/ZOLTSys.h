@@ -244,6 +244,7 @@ public:
     int FilePos_Sys();
     int FileSeek_Sys(int pos);
     void CloseFile_Sys();
+    int ReplaceFile_Sys(const char* from, const char* to, long long size);
 
     //--------------------------------------------------------------------
     // [SECTION] HTTP
