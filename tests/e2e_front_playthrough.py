@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""Plays the real game through its menus under X with real key presses.
+
+title -> start -> speed menu -> round (walk, hop) -> pause -> resume ->
+game over at a gate -> back to the title with the score in the tables ->
+quit; then a second launch loads the same score file. F10 screenshots are
+taken along the way and must show different screens.
+
+usage: e2e_front_playthrough.py <quillhop binary> <scorecheck binary>
+Runs the binary from a temporary copy of its folder (binary + Data), so
+runs never share settings or score files. Uses $DISPLAY when set, else
+starts its own Xvfb.
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BINARY, SCORECHECK = sys.argv[1], sys.argv[2]
+STEP_TIMEOUT = 20.0
+
+
+def fail(msg):
+    print("FAIL: " + msg, flush=True)
+    sys.exit(1)
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30).stdout.strip()
+
+
+def hold(key, seconds=0.12):
+    """Holds a key long enough for a 16 ms poll to see it."""
+    xdo("keydown", key)
+    time.sleep(seconds)
+    xdo("keyup", key)
+    time.sleep(0.15)
+
+
+def start_display():
+    """Starts an Xvfb of our own on a free display unless one is given."""
+    if os.environ.get("DISPLAY"):
+        return None
+    for num in range(240, 300):
+        if os.path.exists("/tmp/.X%d-lock" % num) or os.path.exists("/tmp/.X11-unix/X%d" % num):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % num, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while time.time() < deadline and xvfb.poll() is None:
+            if os.path.exists("/tmp/.X11-unix/X%d" % num):
+                os.environ["DISPLAY"] = ":%d" % num
+                return xvfb
+            time.sleep(0.05)
+        xvfb.kill()
+        xvfb.wait()
+    fail("could not start Xvfb")
+
+
+class Game:
+    """One run of the game binary in the folder dir."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.log = open(os.path.join(folder, "run.log"), "a")
+        self.proc = subprocess.Popen([os.path.join(folder, "quillhop")], cwd=folder, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        deadline = time.time() + STEP_TIMEOUT
+        self.win = ""
+        while not self.win and time.time() < deadline:
+            if self.proc.poll() is not None:
+                fail("game exited at start-up, see " + self.log.name)
+            self.win = xdo("search", "--name", "^Quillhop$").split("\n")[0]
+            time.sleep(0.1)
+        if not self.win:
+            fail("no game window")
+        xdo("windowfocus", "--sync", self.win)
+        self.shots = {}
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()
+
+    def wait_log(self, pattern, timeout=STEP_TIMEOUT):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if re.search(pattern, self.log_text()):
+                return
+            time.sleep(0.1)
+        fail("log never showed %r" % pattern)
+
+    def screenshot(self, name):
+        """Holds F10 for a moment and keeps the newest screenshot as name."""
+        time.sleep(1.05)  # screenshot files are named to the second
+        before = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png")))
+        hold("F10", 0.1)
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            new = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png"))) - before
+            if new:
+                time.sleep(0.3)  # let the last frame's file be written
+                path = max(new, key=os.path.getmtime)
+                keep = os.path.join(self.folder, "step_%s.png" % name)
+                shutil.copy(path, keep)
+                self.shots[name] = keep
+                print("screenshot %-10s %s" % (name, keep), flush=True)
+                return keep
+            time.sleep(0.1)
+        fail("F10 wrote no screenshot for " + name)
+
+    def wait_exit(self, timeout=STEP_TIMEOUT):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            fail("game did not quit")
+
+
+def difference(a, b):
+    """Normalised RMS difference of two screenshots (0 same .. 1)."""
+    r = subprocess.run(["compare", "-metric", "RMSE", a, b, "null:"], capture_output=True, text=True)
+    m = re.search(r"\(([0-9.eE+-]+)\)", r.stderr)
+    if not m:
+        fail("compare failed: " + r.stderr)
+    return float(m.group(1))
+
+
+def scorecheck(folder, *extra):
+    out = subprocess.run([SCORECHECK, folder, *extra], capture_output=True, text=True, timeout=30).stdout
+    m = re.search(r"plays=(-?\d+) speed=(\d+) best=([-\d,]+) last=([-\d,]+)", out)
+    if not m:
+        fail("score check printed nothing useful: " + out)
+    if "Checksum Error" in out:
+        fail("score file damaged: " + out)
+    return int(m.group(2)), [int(v) for v in m.group(3).split(",")], [int(v) for v in m.group(4).split(",")]
+
+
+def main():
+    xvfb = start_display()
+    folder = tempfile.mkdtemp(prefix="quillhop_e2e_")
+    try:
+        shutil.copy(BINARY, folder)
+        shutil.copytree(os.path.join(os.path.dirname(BINARY), "Data"), os.path.join(folder, "Data"))
+        play(folder)
+    finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+        if os.environ.get("KEEP_E2E") is None:
+            shutil.rmtree(folder, ignore_errors=True)
+        else:
+            print("kept " + folder)
+    print("1 passed, 0 failed")
+
+
+def score_file(folder):
+    files = glob.glob(os.path.join(folder, "Save_*.sav"))
+    if not files:
+        fail("no score file in " + folder)
+    return files[0]
+
+
+class RoundOver(Exception):
+    pass
+
+
+def play(folder):
+    # Known tables first: a finished round then shows as a shift of the
+    # last five, whatever its score.
+    _, primed_best, primed_last = scorecheck(folder, "--prime")
+    game = Game(folder)
+    game.wait_log(r"Load SFX\s+:\s+6")  # the loader's last stage
+    time.sleep(2.0)  # the loading screen finishes its animation
+    game.screenshot("title")
+
+    hold("Return")  # start -> speed menu (Normal is selected)
+    game.screenshot("speeds")
+
+    rounds = 0
+    for attempt in range(3):
+        saved_at = os.path.getmtime(score_file(folder))
+
+        def check():
+            if os.path.getmtime(score_file(folder)) != saved_at:
+                raise RoundOver()
+
+        rounds += 1
+        hold("Return")  # -> round
+        try:
+            game.screenshot("round")
+            check()
+            hold("Escape")  # pause
+            game.screenshot("paused")
+            check()
+            hold("Return")  # resume is highlighted
+            game.screenshot("resumed")
+            check()
+            break
+        except RoundOver:
+            # A hazard ended the round before the pause was seen: the game
+            # is back on the speed menu; play another.
+            print("round %d ended early, again" % rounds, flush=True)
+            time.sleep(2.0)
+    else:
+        fail("no round lasted long enough to pause")
+
+    # Hop and move about, then walk to the left edge and keep hopping there
+    # until a gate or a hazard ends the round; the return to the menu saves
+    # the score file. F10 stays held meanwhile, so the end-of-play caption
+    # is caught in the screenshots (one file per second). The hop control
+    # (button 1) held over into the menu acts only after a release.
+    before = set(glob.glob(os.path.join(folder, "Screenshot_*.png")))
+    xdo("keydown", "F10")
+    try:
+        for key, secs in [("Right", 0.3), ("space", 0.3), ("Left", 0.3), ("space", 0.3), ("Left", 2.0)]:
+            hold(key, secs)
+            check()
+        xdo("keydown", "space")
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            check()
+            time.sleep(0.2)
+        fail("the round never ended")
+    except RoundOver:
+        pass
+    time.sleep(1.5)
+    xdo("keyup", "F10")
+    xdo("keyup", "space")
+    ending = sorted(set(glob.glob(os.path.join(folder, "Screenshot_*.png"))) - before, key=os.path.getmtime)
+    print("end of round: %d screenshots, last %s" % (len(ending), ending[-1] if ending else "-"), flush=True)
+    if not ending:
+        fail("no screenshots of the end of the round")
+    time.sleep(1.0)
+    game.screenshot("back")
+
+    hold("Escape")  # speed menu -> start menu
+    time.sleep(0.3)
+    hold("Escape")  # quit
+    code = game.wait_exit()
+    if code != 0:
+        fail("game exited with %d" % code)
+
+    names = ["title", "speeds", "round", "paused", "back"]
+    for i, a in enumerate(names):
+        for b in names[i + 1:]:
+            d = difference(game.shots[a], game.shots[b])
+            print("difference %-7s %-7s %.3f" % (a, b, d), flush=True)
+            if d < 0.01:
+                fail("screens %s and %s look the same" % (a, b))
+
+    speed, best, last = scorecheck(folder)
+    print("after %d round(s) at speed %d: best=%s last=%s" % (rounds, speed, best, last), flush=True)
+    if speed != 2:
+        fail("the speed choice changed")
+    if last[rounds:] != primed_last[:5 - rounds]:
+        fail("the last five did not take the round: %s -> %s" % (primed_last, last))
+    if best != sorted(set(best) | set(primed_best), reverse=True)[:5] and best != sorted(best, reverse=True):
+        fail("best five out of order: %s" % best)
+    for score in last[:rounds]:
+        if score > primed_best[-1] and score not in best:
+            fail("score %d missing from the best five %s" % (score, best))
+
+    # Second launch: the score file loads whole and still holds the round.
+    again = Game(folder)
+    again.wait_log(r"Load SFX\s+:\s+6")
+    if "Checksum Error" in again.log_text() or "Clearing Scoreboard" in again.log_text():
+        fail("second launch found the score file damaged")
+    time.sleep(2.0)
+    hold("Return")  # the speed menu shows the boards
+    again.screenshot("second")
+    hold("F4")
+    if again.wait_exit() != 0:
+        fail("second run exited badly")
+    if scorecheck(folder) != (speed, best, last):
+        fail("second launch lost the scores")
+
+
+if __name__ == "__main__":
+    main()
