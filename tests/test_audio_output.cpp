@@ -1,6 +1,12 @@
 // Real sound output: OpenAL Soft's wave backend writes the mixed output to a
 // WAV file in real time, and the tests read back when and how loud things
-// sounded. Times are measured from device start; bounds are generous.
+// sounded.
+//
+// Notes: times are positions in the output. Before each call a test waits
+// for the mixer to write its next period and notes how much is written (a
+// mark): the call is heard from about there. The mixer can fall behind the
+// clock on a busy machine, so clock times are never compared with output
+// times.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -58,6 +64,8 @@ struct Output {
 
 // Starts the audio device on the wave backend and records until Stop.
 class WaveDevice {
+    static constexpr int kHeader = 68;   // RIFF header of the backend's file
+
 public:
     WaveDevice() {
         static bool configured = false;
@@ -77,6 +85,21 @@ public:
     }
     // Milliseconds since the device started.
     double Now() const { return (double)(ASys.ClockMs() - start); }
+    // Milliseconds of output written so far.
+    static double Written() {
+        struct stat st;
+        if (stat(OutPath().c_str(), &st) != 0 || st.st_size < kHeader) return 0;
+        return (double)((st.st_size - kHeader) / 4) * 1000 / kRate;
+    }
+    // Waits for the mixer to write its next period; returns the output's
+    // length then, where a call made right away starts to sound.
+    double Mark() const {
+        double w = Written();
+        for (long long give_up = ASys.ClockMs() + 3000; Written() <= w && ASys.ClockMs() < give_up; ASys.SleepMs(1)) {
+            Core.MusicHandler();
+        }
+        return Written();
+    }
     // Waits ms, keeping the music fed the way the main loop does.
     void Run(int ms) const {
         long long end = ASys.ClockMs() + ms;
@@ -142,6 +165,9 @@ static double LastLoud(const Output& out, double fromMs, double toMs, int level)
     return last;
 }
 
+// A call made at a mark is heard within a mixing period or two of it.
+constexpr double kLateMs = 60;
+
 TEST(SfxOutput, PlayWhenCalledWithClampedGainAndPitch) {
     Sound("10.wav", Wav16(Sine(4410, 1, 44.1, 16000), 1));   // 100 ms, 1 kHz
     struct Case {
@@ -164,28 +190,23 @@ TEST(SfxOutput, PlayWhenCalledWithClampedGainAndPitch) {
     std::vector<double> at;
     for (auto& c : cases) {
         Core.SFXVol = c.sfxVol;
-        at.push_back(dev.Now());
+        at.push_back(dev.Mark());
         Core.PlaySFX(10, c.pitch, c.volume);
-        dev.Run((int)c.ms + 250);
+        dev.Run((int)c.ms + 200);
     }
     Output out = dev.Stop();
 
-    double first = out.Onset(0, 800), ref = BurstLevel(out, first, 100);
-    // The output's clock starts a little before the device is ready, and the
-    // mixer may lag on a busy machine: only a wide bound here, and the later
-    // sounds are measured against the first.
-    EXPECT_NEAR(first - at[0], 100, 250) << "first sound at " << first << " ms, played at " << at[0];
+    double ref = BurstLevel(out, out.Onset(at[0] - 5, 800), 100);
     EXPECT_GT(ref, 16000 * 0.707 * 0.2) << "full-volume sound too quiet";
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
-        double from = at[i] + first - at[0] - 120;   // the same delay as the first sound, give or take
-        double onset = out.Onset(from, 800);
+        double onset = out.Onset(at[i] - 5, 800);
         if (c.ms == 0) {
-            EXPECT_LT(out.Peak(from, from + 300), 50) << i << ": a sound at volume 0 is heard";
+            EXPECT_LT(out.Peak(at[i] - 5, at[i] + 200), 50) << i << ": a sound at volume 0 is heard";
             continue;
         }
         ASSERT_GE(onset, 0) << i << ": not heard";
-        EXPECT_NEAR(onset - at[i], first - at[0], 80) << i << ": heard late or early";
+        EXPECT_NEAR(onset - at[i], kLateMs / 2, kLateMs / 2 + 5) << i << ": heard at " << onset << " ms, played at " << at[i];
         EXPECT_NEAR(LastLoud(out, onset, onset + c.ms + 100, 800) - onset, c.ms, c.ms * 0.05 + 4) << i << ": length";
         if (c.level >= 0) {
             EXPECT_NEAR(BurstLevel(out, onset, c.ms) / ref, c.level, 0.05) << i << ": level";
@@ -204,15 +225,15 @@ TEST(SfxOutput, PanOneIsHeardOnTheRight) {
     dev.Run(100);
     std::vector<double> at;
     for (auto& c : cases) {
-        at.push_back(dev.Now());
+        at.push_back(dev.Mark());
         Core.PlaySFX(11, 1, 1, c.pan);
-        dev.Run(250);
+        dev.Run(200);
     }
     Output out = dev.Stop();
-    double delay = out.Onset(0, 300) - at[0];
     for (size_t i = 0; i < std::size(cases); i++) {
-        double onset = out.Onset(at[i] + delay - 30, 300);
+        double onset = out.Onset(at[i] - 5, 300);
         ASSERT_GE(onset, 0) << "pan " << cases[i].pan;
+        ASSERT_LT(onset, at[i] + kLateMs) << "pan " << cases[i].pan;
         double l = out.Rms(onset + 20, onset + 80, 0), r = out.Rms(onset + 20, onset + 80, 1);
         switch (cases[i].louder) {
             case 1: EXPECT_GT(r, 3 * l) << "pan " << cases[i].pan; break;
@@ -228,45 +249,37 @@ TEST(SfxOutput, ThirtySecondSoundReusesTheFirstSource) {
     WaveDevice dev;
     Core.LoadSFX(12);
     Core.LoadSFX(13);
-    double start = dev.Now();
     Core.PlaySFX(12, 1, 1, 0, 1);                        // a tone looping on the first source
     for (int i = 0; i < 30; i++) Core.PlaySFX(13, 1);   // the other 30 sources, silently
-    dev.Run(500);
-    double before = dev.Now();
+    dev.Run(300);
+    double before = dev.Mark();
     Core.PlaySFX(13, 1);                                 // the 32nd sound takes the first source again
-    dev.Run(500);
+    dev.Run(300);
     Output out = dev.Stop();
-    double onset = out.Onset(0, 1000);
-    ASSERT_GE(onset, 0) << "the loop was not heard";
-    double delay = onset - start;   // from a call to its sound in the output
-    EXPECT_GT(out.Rms(before + delay - 300, before + delay - 150), 1000) << "the loop stopped before the 32nd sound";
-    EXPECT_LT(out.Peak(before + delay + 150, before + delay + 400), 50) << "the loop still sounds after the 32nd sound";
+    EXPECT_GT(out.Rms(before - 150, before - 30), 1000) << "the loop stopped before the 32nd sound";
+    EXPECT_LT(out.Peak(before + kLateMs, before + 250), 50) << "the loop still sounds after the 32nd sound";
 }
 
 TEST(SfxOutput, ReloadingASlotStopsEverySourcePlayingIt) {
     Sound("04.wav", Wav16(Sine(4410, 1, 44.1, 12000), 1));
     WaveDevice dev;
     Core.LoadSFX(4);
-    double start = dev.Now();
     Core.PlaySFX(4, 1, 1, 0, 1);
     Core.PlaySFX(4, 1, 1, 0, 1);
-    dev.Run(400);
-    double reload = dev.Now();
+    dev.Run(300);
+    double reload = dev.Mark();
     Core.LoadSFX(4);
-    dev.Run(500);
-    double replay = dev.Now();
+    dev.Run(300);
+    double replay = dev.Mark();
     Core.PlaySFX(4, 1, 1, 0, 0);   // the new buffer plays
-    dev.Run(400);
+    dev.Run(300);
     Output out = dev.Stop();
     EXPECT_NE(dev.log.find("Freeing Buffer 1\n"), std::string::npos) << dev.log;
     EXPECT_NE(dev.log.find("Freeing Buffer 2\n"), std::string::npos) << dev.log;
     EXPECT_EQ(dev.log.find("Error"), std::string::npos) << dev.log;
-    double onset = out.Onset(0, 1000);
-    ASSERT_GE(onset, 0) << "the loops were not heard";
-    double delay = onset - start;
-    EXPECT_GT(out.Rms(reload + delay - 300, reload + delay - 150), 1000);
-    EXPECT_LT(out.Peak(reload + delay + 150, replay + delay - 150), 50) << "a source still plays the reloaded slot";
-    EXPECT_GT(out.Peak(replay + delay - 100, replay + delay + 300), 3000) << "the reloaded slot does not play";
+    EXPECT_GT(out.Rms(reload - 150, reload - 30), 1000);
+    EXPECT_LT(out.Peak(reload + kLateMs, replay - 5), 50) << "a source still plays the reloaded slot";
+    EXPECT_GT(out.Peak(replay - 5, replay + 150), 3000) << "the reloaded slot does not play";
 }
 
 // Checks that the stream sounds without a gap between fromMs and toMs:
@@ -290,25 +303,24 @@ TEST(MusicOutput, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
     // loop joins smoothly; the data chunk's header must not be heard.
     Sound("loop.wav", Wav16(Sine(4 * 8192, 1, 64, 8000), 1));
     WaveDevice dev;
+    double begin = dev.Mark();
     Core.PlayMusic("loop.wav");
-    double begin = dev.Now();
     dev.Run(1700);   // more than two passes of 743 ms
-    double quiet = dev.Now();
+    double quiet = dev.Mark();
     Core.MusicVolume(0.5f);
     Core.MusicVol = 0.7f;
     dev.Run(400);
-    double stop = dev.Now();
+    double stop = dev.Mark();
     Core.StopMusic();
-    dev.Run(400);
-    double end = dev.Now();
+    dev.Run(300);
     Output out = dev.Stop();
-    double onset = out.Onset(0, 500);
+    double onset = out.Onset(begin - 5, 500);
     ASSERT_GE(onset, 0) << "no music heard";
-    double delay = onset - begin;
-    ExpectNoGaps(out, onset + 20, quiet + delay - 150);
-    EXPECT_LT(out.Peak(onset, quiet + delay - 150), 8000 * 0.45) << "a click: something other than samples was played";
-    EXPECT_NEAR(out.Rms(quiet + delay + 150, stop + delay - 150) / out.Rms(onset + 20, quiet + delay - 150), 0.35, 0.03);
-    EXPECT_LT(out.Peak(stop + delay + 150, end - 20), 50) << "music still heard after StopMusic";
+    EXPECT_LT(onset, begin + kLateMs);
+    ExpectNoGaps(out, onset + 20, quiet);
+    EXPECT_LT(out.Peak(onset, quiet), 8000 * 0.45) << "a click: something other than samples was played";
+    EXPECT_NEAR(out.Rms(quiet + 100, stop) / out.Rms(onset + 20, quiet), 0.35, 0.03);
+    EXPECT_LT(out.Peak(stop + kLateMs, stop + 250), 50) << "music still heard after StopMusic";
     EXPECT_EQ(ASys.MusicPlaying, 0);
 }
 
@@ -318,31 +330,61 @@ TEST(MusicOutput, OggStreamLoopsWithoutGaps) {
     ASSERT_TRUE(WriteOgg(ogg, Sine(207 * 64, 2, 64, 8000), 2, kRate));   // 0.3 s
     Sound("m.ogg", ReadFile(ogg));
     WaveDevice dev;
+    double begin = dev.Mark();
     Core.PlayMusic("m.ogg", 1);
-    double begin = dev.Now();
     dev.Run(1300);   // four passes
-    double stop = dev.Now();
+    double stop = dev.Mark();
     Core.StopMusic();
-    dev.Run(400);
-    double end = dev.Now();
+    dev.Run(300);
     Output out = dev.Stop();
-    double onset = out.Onset(0, 500);
+    double onset = out.Onset(begin - 5, 500);
     ASSERT_GE(onset, 0) << "no music heard";
-    double delay = onset - begin;
-    ExpectNoGaps(out, onset + 20, stop + delay - 100);
-    EXPECT_LT(out.Peak(stop + delay + 150, end - 20), 50) << "music still heard after StopMusic";
+    ExpectNoGaps(out, onset + 20, stop);
+    EXPECT_LT(out.Peak(stop + kLateMs, stop + 250), 50) << "music still heard after StopMusic";
 }
 
 TEST(MusicOutput, NonLoopingWavPlaysItsWholeBlocksThenEnds) {
     // Three whole blocks and a remainder of 3000 bytes, which is not played.
     Sound("once.wav", Wav16(Sine(3 * 8192 + 1500, 1, 64, 8000), 1));
     WaveDevice dev;
+    double begin = dev.Mark();
     Core.PlayMusic("once.wav", 0);
-    dev.Run(1100);
+    dev.Run(1000);
     Output out = dev.Stop();
     EXPECT_EQ(ASys.MusicPlaying, 0);
-    double onset = out.Onset(0, 500);
+    double onset = out.Onset(begin - 5, 500);
     ASSERT_GE(onset, 0) << "no music heard";
     ExpectNoGaps(out, onset + 20, onset + 3 * 8192 * 1000.0 / kRate - 20);
     EXPECT_NEAR(LastLoud(out, onset, out.LengthMs(), 500) - onset, 3 * 8192 * 1000.0 / kRate, 5);
+}
+
+TEST(MusicOutput, ResumesWhereItWasAfterRunningDry) {
+    // Ten blocks, each louder than the one before: heard again after the
+    // pause, an earlier block would show as a drop in level.
+    std::vector<int16_t> s;
+    for (int k = 0; k < 10; k++) {
+        std::vector<int16_t> block = Sine(8192, 1, 64, 1400.0 * (k + 1));
+        s.insert(s.end(), block.begin(), block.end());
+    }
+    Sound("steps.wav", Wav16(s, 1));
+    WaveDevice dev;
+    Core.PlayMusic("steps.wav", 0);
+    dev.Run(300);
+    ASys.SleepMs(1200);   // no handler calls: the four queued blocks play out
+    dev.Run(2000);
+    Output out = dev.Stop();
+    double onset = out.Onset(0, 200);
+    ASSERT_GE(onset, 0) << "no music heard";
+    // Levels of 20 ms windows; a window next to the pause is partly silent
+    // and is left out.
+    std::vector<double> r;
+    for (double t = onset; t + 20 < out.LengthMs(); t += 20) r.push_back(out.Rms(t, t + 20));
+    double level = 0, loudest = 0;
+    for (size_t i = 1; i + 1 < r.size(); i++) {
+        if (r[i - 1] < 200 || r[i] < 200 || r[i + 1] < 200) continue;
+        EXPECT_GT(r[i], level * 0.95) << "level fell at " << onset + 20 * i << " ms: a block was played again";
+        level = std::max(level, r[i]);
+        loudest = std::max(loudest, r[i]);
+    }
+    EXPECT_NEAR(loudest / out.Rms(onset + 20, onset + 150), 10, 1) << "not every block was heard";
 }

@@ -436,13 +436,25 @@ static int FetchMusicBlock(ZOLTSys& sys, std::vector<char>& block) {
 
 // Tops up at most one buffer of the stream: the first four at once, then one
 // each time OpenAL has finished playing one. Then applies the music settings
-// and restarts the source if it ran dry.
+// and restarts the source if it ran dry, going on where the stream was.
 void ZOLTSys::HandleMusicSys() {
     if (!AudioReady() || MusicPlaying == kMusicNone) return;
     ALuint src = ALsource[kMusicSource];
     ALint processed = 0, state = 0;
     alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
     alGetSourcei(src, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED && MusicBufferTick > 0) {
+        // Ran dry (no handler calls for a while): playing again would start
+        // over from the played buffers still queued, so drop them all and
+        // fill the four anew as at the start of a stream.
+        for (ALint i = 0; i < processed; i++) {
+            ALuint b = 0;
+            alSourceUnqueueBuffers(src, 1, &b);
+        }
+        alGetError();
+        MusicBufferTick = -3;
+        MusicBufferTo = 0;
+    }
     if (processed > 0 || MusicBufferTick <= 0) {
         std::vector<char> block;
         int bytes = FetchMusicBlock(*this, block);
