@@ -60,7 +60,8 @@ public:
     // [SECTION] Gameplay
     //--------------------------------------------------------------------
     int RoundSpeed = 0;
-    int PlayCount = 0;
+    // Rounds started; lives in the settings block so the score file keeps it.
+    int& PlayCount = Settings[100];
     float Score = 0;
     float ShownScore = 0;
     // Highlighted pause-menu item: 0 quit, 1 resume, 2 options.

@@ -46,6 +46,7 @@ TEST_F(GameTest, SecondRoundStartsCleanAndCountsOnce) {
     G.LoopTarget();
 
     EXPECT_EQ(G.PlayCount, played + 1);
+    EXPECT_EQ(G.Settings[100], played + 1) << "the play counter is saved with the scores";
     EXPECT_EQ(G.Mode, 10);
     EXPECT_EQ(G.Score, 0);
     EXPECT_EQ(G.ShownScore, 0);

@@ -71,12 +71,13 @@ class Game:
         run_env.update(env or {})
         self.proc = subprocess.Popen([os.path.join(folder, "quillhop")], cwd=folder, stdout=self.log,
                                      stderr=self.err, env=run_env)
+        # Start-up opens a small window first and replaces it with the game
+        # window; the settings load comes after, so wait for it.
+        self.wait_log(r"Load Settings")
         deadline = time.time() + STEP_TIMEOUT
         self.win = ""
         while not self.win and time.time() < deadline:
-            if self.proc.poll() is not None:
-                raise DriveError("game exited at start-up, see " + self.log.name)
-            self.win = xdo("search", "--name", "^Quillhop$").split("\n")[0]
+            self.win = xdo("search", "--name", "^Quillhop$").split("\n")[-1]
             time.sleep(0.1)
         if not self.win:
             raise DriveError("no game window")
