@@ -4,7 +4,7 @@
 set -eu
 fuzzer=$(readlink -f "$1")
 corpus=$(readlink -f "$2")
-seconds=${3:-30}
+seconds=${3:-${QH_FUZZ_SECONDS:-30}}
 [ -n "$seconds" ] || seconds=30
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
