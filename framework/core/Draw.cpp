@@ -71,6 +71,32 @@ int Finish(ZOLTCore* core, int base) {
     return ASys.DrawTo;
 }
 
+// Appends a centred box kind (rectangle, oval, fan) of w x h at (x, y).
+int AppendBox(ZOLTCore* core, int kind, float x, float y, float w, float h) {
+    int base = NextBase();
+    if (base < 0) return ASys.DrawTo;
+    double* r = ASys.Draw + base;
+    r[0] = kind;
+    r[1] = x - rw2;
+    r[2] = y - rh2;
+    r[3] = SizeX() * w;
+    r[4] = SizeY() * h;
+    return Finish(core, base);
+}
+
+// Appends a kind given by n corners (x, y pairs), relative to the centre.
+int AppendCorners(ZOLTCore* core, int kind, const float* xy, int n) {
+    int base = NextBase();
+    if (base < 0) return ASys.DrawTo;
+    double* r = ASys.Draw + base;
+    r[0] = kind;
+    for (int i = 0; i < n; i++) {
+        r[1 + 2 * i] = xy[2 * i] - rw2;
+        r[2 + 2 * i] = xy[2 * i + 1] - rh2;
+    }
+    return Finish(core, base);
+}
+
 }  // namespace
 
 //------------------------------------------------------------------------
@@ -253,50 +279,19 @@ int ZOLTCore::Plot(float x, float y) { return Rect(x, y, 1, 1); }
 int ZOLTCore::Rect(float x, float y, float w) { return Rect(x, y, w, w); }
 
 // A w x h rectangle centred on (x, y), turned by the rotation when drawn.
-int ZOLTCore::Rect(float x, float y, float w, float h) {
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 1;
-    r[1] = x - rw2;
-    r[2] = y - rh2;
-    r[3] = SizeX() * w;
-    r[4] = SizeY() * h;
-    return Finish(this, base);
-}
+int ZOLTCore::Rect(float x, float y, float w, float h) { return AppendBox(this, 1, x, y, w, h); }
 
 int ZOLTCore::Rect_UL(float x, float y, float w) { return Rect(x + w / 2, y + w / 2, w, w); }
 int ZOLTCore::Rect_UL(float x, float y, float w, float h) { return Rect(x + w / 2, y + h / 2, w, h); }
 
 // Four corners in order; corners 1 and 4 take colour A, 2 and 3 colour B.
 int ZOLTCore::Quad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 2;
-    r[1] = x1 - rw2;
-    r[2] = y1 - rh2;
-    r[3] = x2 - rw2;
-    r[4] = y2 - rh2;
-    r[5] = x3 - rw2;
-    r[6] = y3 - rh2;
-    r[7] = x4 - rw2;
-    r[8] = y4 - rh2;
-    return Finish(this, base);
+    const float corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    return AppendCorners(this, 2, corners, 4);
 }
 
 // An ellipse of width w and height h centred on (x, y).
-int ZOLTCore::Oval(float x, float y, float w, float h) {
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 3;
-    r[1] = x - rw2;
-    r[2] = y - rh2;
-    r[3] = SizeX() * w;
-    r[4] = SizeY() * h;
-    return Finish(this, base);
-}
+int ZOLTCore::Oval(float x, float y, float w, float h) { return AppendBox(this, 3, x, y, w, h); }
 
 int ZOLTCore::Oval(float x, float y, float r) { return Oval(x, y, 2 * r, 2 * r); }
 int ZOLTCore::Circle(float x, float y, float r) { return Oval(x, y, 2 * r, 2 * r); }
@@ -306,31 +301,12 @@ int ZOLTCore::Oval_UL(float x, float y, float r) { return Oval(x + r, y + r, 2 *
 int ZOLTCore::Circle_UL(float x, float y, float r) { return Oval(x + r, y + r, 2 * r, 2 * r); }
 
 // A 36-segment sunburst of radius r centred on (x, y).
-int ZOLTCore::Fan(float x, float y, float rad) {
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 5;
-    r[1] = x - rw2;
-    r[2] = y - rh2;
-    r[3] = SizeX() * 2 * rad;
-    r[4] = SizeY() * 2 * rad;
-    return Finish(this, base);
-}
+int ZOLTCore::Fan(float x, float y, float rad) { return AppendBox(this, 5, x, y, 2 * rad, 2 * rad); }
 
 // A triangle from three corners; the first takes colour B. Not rotated.
 int ZOLTCore::FullTri(float x1, float y1, float x2, float y2, float x3, float y3) {
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 6;
-    r[1] = x1 - rw2;
-    r[2] = y1 - rh2;
-    r[3] = x2 - rw2;
-    r[4] = y2 - rh2;
-    r[5] = x3 - rw2;
-    r[6] = y3 - rh2;
-    return Finish(this, base);
+    const float corners[6] = {x1, y1, x2, y2, x3, y3};
+    return AppendCorners(this, 6, corners, 3);
 }
 
 // A triangle inscribed in the w x h ellipse around (x, y), pointing up at
