@@ -5,18 +5,9 @@
 // negative codes: they are drawn as the blank frame with no advance.
 #include <cstdio>
 
+#include "FontWidths.h"
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
-
-// Advance widths in font pixels for character codes 32 upward.
-int fontw[136] = {
-    15, 5, 12, 19, 15, 22, 15, 5, 10, 10, 15, 15, 5, 15, 5, 15,    // 32-47
-    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 5, 5, 15, 15, 15, 15,  // 48-63
-    25, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 22, 15, 15,  // 64-79
-    15, 15, 15, 15, 15, 15, 16, 22, 15, 15, 15, 10, 15, 10, 12, 16,  // 80-95
-    5, 15, 15, 15, 15, 15, 15, 15, 15, 5, 10, 15, 5, 25, 15, 15,     // 96-111
-    15, 15, 15, 15, 15, 15, 15, 22, 15, 15, 15, 11, 5, 12, 25, 0,    // 112-127
-};
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace ag {
 
-extern const int kFontW[96];  // advance table, character codes 32..127
+extern const int* const kFontW;  // the font's advance table (FontWidths.h), codes 32 upward
 
 Canvas makeFont();
 SDF glyphShape(int n);
