@@ -21,6 +21,10 @@ import tempfile
 import time
 
 BINARY, SCORECHECK = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import qhdrive  # noqa: E402
+from qhdrive import hold, start_display, xdo  # noqa: E402
+
 STEP_TIMEOUT = 20.0
 
 
@@ -29,89 +33,18 @@ def fail(msg):
     sys.exit(1)
 
 
-def xdo(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30).stdout.strip()
-
-
-def hold(key, seconds=0.12):
-    """Holds a key long enough for a 16 ms poll to see it."""
-    xdo("keydown", key)
-    time.sleep(seconds)
-    xdo("keyup", key)
-    time.sleep(0.15)
-
-
-def start_display():
-    """Starts an Xvfb of our own on a free display unless one is given."""
-    if os.environ.get("DISPLAY"):
-        return None
-    for num in range(240, 300):
-        if os.path.exists("/tmp/.X%d-lock" % num) or os.path.exists("/tmp/.X11-unix/X%d" % num):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % num, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while time.time() < deadline and xvfb.poll() is None:
-            if os.path.exists("/tmp/.X11-unix/X%d" % num):
-                os.environ["DISPLAY"] = ":%d" % num
-                return xvfb
-            time.sleep(0.05)
-        xvfb.kill()
-        xvfb.wait()
-    fail("could not start Xvfb")
-
-
-class Game:
-    """One run of the game binary in the folder dir."""
+class Game(qhdrive.Game):
+    """One run of the game binary in the folder, keeping named screenshots."""
 
     def __init__(self, folder):
-        self.folder = folder
-        self.log = open(os.path.join(folder, "run.log"), "a")
-        self.proc = subprocess.Popen([os.path.join(folder, "quillhop")], cwd=folder, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-        deadline = time.time() + STEP_TIMEOUT
-        self.win = ""
-        while not self.win and time.time() < deadline:
-            if self.proc.poll() is not None:
-                fail("game exited at start-up, see " + self.log.name)
-            self.win = xdo("search", "--name", "^Quillhop$").split("\n")[0]
-            time.sleep(0.1)
-        if not self.win:
-            fail("no game window")
-        xdo("windowfocus", "--sync", self.win)
+        super().__init__(folder)
         self.shots = {}
 
-    def log_text(self):
-        self.log.flush()
-        with open(self.log.name) as f:
-            return f.read()
-
-    def wait_log(self, pattern, timeout=STEP_TIMEOUT):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if re.search(pattern, self.log_text()):
-                return
-            time.sleep(0.1)
-        fail("log never showed %r" % pattern)
-
     def screenshot(self, name):
-        """Holds F10 for a moment and keeps the newest screenshot as name."""
-        time.sleep(1.05)  # screenshot files are named to the second
-        before = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png")))
-        hold("F10", 0.1)
-        deadline = time.time() + 5
-        while time.time() < deadline:
-            new = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png"))) - before
-            if new:
-                time.sleep(0.3)  # let the last frame's file be written
-                path = max(new, key=os.path.getmtime)
-                keep = os.path.join(self.folder, "step_%s.png" % name)
-                shutil.copy(path, keep)
-                self.shots[name] = keep
-                print("screenshot %-10s %s" % (name, keep), flush=True)
-                return keep
-            time.sleep(0.1)
-        fail("F10 wrote no screenshot for " + name)
+        keep = super().screenshot(os.path.join(self.folder, "step_%s.png" % name))
+        self.shots[name] = keep
+        print("screenshot %-10s %s" % (name, keep), flush=True)
+        return keep
 
     def wait_exit(self, timeout=STEP_TIMEOUT):
         try:
@@ -147,6 +80,8 @@ def main():
         shutil.copy(BINARY, folder)
         shutil.copytree(os.path.join(os.path.dirname(BINARY), "Data"), os.path.join(folder, "Data"))
         play(folder)
+    except qhdrive.DriveError as e:
+        fail(str(e))
     finally:
         if xvfb:
             xvfb.terminate()
