@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MyGame.h"
+#include "game_test_state.h"
 #include "ZOLTSys.h"
 
 class FrontTest : public testing::Test {
@@ -17,23 +18,13 @@ protected:
 
     void SetUp() override {
         // Saves land in a scratch folder; no online name, so no exchange.
-        snprintf(G.home, sizeof G.home, "%s", testing::TempDir().c_str());
-        G.GameNum = kGameNumber;
-        G.ScreenW = 800;
-        G.ScreenH = 600;
-        G.FrameFactor = 1;
-        G.Mode = 0;
-        G.Overlay = 0;
-        G.Paused = 0;
-        G.EndState = G.EndKind = 0;
-        G.EndTimer = 0;
+        ResetGameTestState(G);
         G.GameBreak = 0;
         for (int i = 0; i < 200; i++) G.Settings[i] = 0;
         G.Settings[0] = 7;
         G.Settings[1] = 7;
         G.Settings[10] = 1;
         G.Settings[101] = 2;
-        std::memset(G.KeyLatch, 0, sizeof G.KeyLatch);
         std::memset(G.TouchLatch, 0, sizeof G.TouchLatch);
         G.MenuPage = 0;
         G.MenuZoom = 1;

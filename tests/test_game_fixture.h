@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MyGame.h"
+#include "game_test_state.h"
 #include "ZOLTSys.h"
 
 class GameTest : public testing::Test {
@@ -16,18 +17,8 @@ protected:
 
     void SetUp() override {
         // No asset folder: music and sounds quietly find nothing.
-        snprintf(G.home, sizeof G.home, "%s", testing::TempDir().c_str());
-        G.GameNum = kGameNumber;
-        G.ScreenW = 800;
-        G.ScreenH = 600;
-        G.FrameFactor = 1;
-        G.Mode = 0;
-        G.Overlay = 0;
-        G.Paused = 0;
-        G.EndState = G.EndKind = 0;
-        G.EndTimer = 0;
+        ResetGameTestState(G);
         G.RoundSpeed = 2;
-        std::memset(G.KeyLatch, 0, sizeof G.KeyLatch);
         std::memset(ASys.JoyVal, 0, sizeof ASys.JoyVal);
         std::memset(ASys.Keyv, 0, sizeof ASys.Keyv);
         ASys.DrawTo = 0;
