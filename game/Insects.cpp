@@ -44,6 +44,8 @@ void MyGame::DoInsects() {
         float dy = b[InY] - Sin(b[InPhase] * 0.4f) * 5;
         InkRot(b[InHue], 0.7, 1.5);
         DrawImg(0, dx, dy, Rand(1, 4));
+        // An insect freed above the view this tick is drawn but not caught:
+        // it would score nothing yet burst into sparks with a "0" pop-up.
         if (b[InKind] > 0 && std::fabs(b[InX] - Player.X) < 24 && std::fabs(b[InY] - Player.Y) < 24) {
             int kind = (int)b[InKind];
             Gimme(kind * kind * 5, b[InX], b[InY]);

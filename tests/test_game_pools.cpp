@@ -95,6 +95,23 @@ TEST_F(GameTest, InsectLeavesUpwardsAfterItsLife) {
     EXPECT_EQ(G.Score, 0);
 }
 
+// One that leaves the view in this tick is gone: no catch, no pop-up, no sparks.
+TEST_F(GameTest, InsectLeavingTheViewCannotBeCaught) {
+    StartRound();
+    G.Buzzy(300, 0, 3);
+    float* b = G.Insects[9];
+    b[MyGame::InY] = -127.9f;
+    b[MyGame::InTargetY] = -256;
+    b[MyGame::InLife] = -1;
+    G.Player.X = b[MyGame::InX] - (b[MyGame::InX] - b[MyGame::InTargetX]) / 64;
+    G.Player.Y = -127.9f + (127.9f - 256) / 64;  // where the insect moves to
+    G.DoInsects();
+    ASys.DrawTo = 0;
+    EXPECT_EQ(b[MyGame::InKind], 0);
+    EXPECT_EQ(G.Score, 0);
+    EXPECT_EQ(FreeSlots(G.Particles, MyGame::kParticleSlots), MyGame::kParticleSlots);
+}
+
 TEST_F(GameTest, ResizingTheViewClearsTheInsects) {
     StartRound();
     QuietField();
