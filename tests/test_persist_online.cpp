@@ -398,11 +398,21 @@ TEST_F(OnlineTest, UnreachableServerKeepsThePreviousResult) {
         SendCaptured();
     }
     ASSERT_EQ(G.OnlineScore[20], 321);
-    G.ServerPort = 1;  // nothing listens there
-    std::string log = SendCaptured();
-    EXPECT_NE(log.find("Could not connect"), std::string::npos) << log;
-    EXPECT_STREQ(G.OnlineName[20], "GOOD");
-    EXPECT_EQ(G.OnlineScore[20], 321);
+    // A refusal that arrives while the connection is awaited counts as no
+    // connection; only a connect call that fails at once is "Could not
+    // connect" (a TCP connect to the broadcast address is refused locally).
+    struct Case { const char* host; int port; const char* printed; } cases[] = {
+        {"127.0.0.1", 1, "\n-=Unable to Connect=-\n\n"},
+        {"255.255.255.255", 1, "Could not connect"},
+    };
+    for (auto c : cases) {
+        snprintf(G.ServerHost, sizeof G.ServerHost, "%s", c.host);
+        G.ServerPort = c.port;
+        std::string log = SendCaptured();
+        EXPECT_NE(log.find(c.printed), std::string::npos) << c.host << ": " << log;
+        EXPECT_STREQ(G.OnlineName[20], "GOOD") << c.host;
+        EXPECT_EQ(G.OnlineScore[20], 321) << c.host;
+    }
 }
 
 // The shipped deadline, once: a server trickling bytes forever is cut off

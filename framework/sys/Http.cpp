@@ -36,7 +36,8 @@ static const char kDataMarker[] = "[-\r\nData-]";
 static const char kEndMarker[] = "[-\r\nEnd-]";
 constexpr size_t kDataMarkerLen = sizeof kDataMarker - 1;
 constexpr size_t kEndMarkerLen = sizeof kEndMarker - 1;
-constexpr int kConnectWaitMs = 3003;
+// 3 s and 3 us, rounded up to poll's whole milliseconds.
+constexpr int kConnectWaitMs = 3001;
 constexpr int kReceiveWaitMs = 5000;
 
 //------------------------------------------------------------------------
@@ -148,7 +149,9 @@ bool WaitFor(int fd, short events, int ms) {
 }
 
 // Connects without blocking; waits for the connection at most 3 s (and
-// never past the deadline). 1 connected, 0 timed out, -1 refused at once.
+// never past the deadline). 1 connected; 0 not connected after the wait
+// (time-out, or a refusal that arrived while waiting); -1 when connect
+// itself failed at once.
 int ConnectNonBlocking(ZOLTSys& sys, int fd, const addrinfo* ai, long long deadline) {
     int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -159,7 +162,7 @@ int ConnectNonBlocking(ZOLTSys& sys, int fd, const addrinfo* ai, long long deadl
     if (!WaitFor(fd, POLLOUT, wait)) return 0;
     int err = 0;
     socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return -1;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return 0;
     return 1;
 }
 
@@ -192,7 +195,7 @@ void Fetch(ZOLTSys& sys, const std::string& host, const std::string& pathAndQuer
 
     SocketOwner sock;
     int outcome = -1;
-    bool timedOut = false;
+    bool waited = false;  // some address was waited for without connecting
     for (addrinfo* ai = addrs.list; ai && outcome != 1 && MsLeft(sys, deadline) > 0; ai = ai->ai_next) {
         int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
         if (fd < 0) continue;
@@ -200,7 +203,7 @@ void Fetch(ZOLTSys& sys, const std::string& host, const std::string& pathAndQuer
         SetTimeout(fd, SO_RCVTIMEO, kReceiveWaitMs);
         if (nonBlocking) {
             outcome = ConnectNonBlocking(sys, fd, ai, deadline);
-            if (outcome == 0) timedOut = true;
+            if (outcome == 0) waited = true;
         } else {
             // A blocking connect on Linux gives up after the send time-out.
             SetTimeout(fd, SO_SNDTIMEO, MsLeft(sys, deadline) > 0 ? MsLeft(sys, deadline) : 1);
@@ -210,7 +213,7 @@ void Fetch(ZOLTSys& sys, const std::string& host, const std::string& pathAndQuer
     if (sock.fd < 0) return;
     if (outcome != 1) {
         if (nonBlocking) {
-            if (timedOut) printf("\n-=Unable to Connect=-\n\n");
+            if (waited) printf("\n-=Unable to Connect=-\n\n");
             else printf("Could not connect\n");
             fflush(stdout);
             return;
