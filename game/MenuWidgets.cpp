@@ -296,9 +296,14 @@ int MyGame::AddLinearOption(int setting, int icon, std::string label, int max) {
         for (int k = 0; k <= max; k++) {
             float xk = e.x - 160 + st * (k + 1);
             Text(xk, (float)e.y, ".", 1);
-            if (MouseIn_Centered(xk, (float)e.y, st, 32) != 0 && e.act && e.sel && KeyLatch[2] == 0) {
+            // The slider keeps the press (KeyLatch[2] = 2) so that the
+            // options screen does not start dragging the list under it; the
+            // sweep goes on while the same press stays on the row.
+            if (MouseIn_Centered(xk, (float)e.y, st, 32) != 0 && e.act && e.sel &&
+                (KeyLatch[2] == 0 || KeyLatch[2] == 2)) {
                 if (*value != k) MenuSFX(99, 1);
                 *value = k;
+                KeyLatch[2] = 2;
             }
             if (*value == k) Text(xk, (float)e.y, "|", 1);
         }

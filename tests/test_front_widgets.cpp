@@ -344,4 +344,23 @@ TEST_F(OptionsScreen, PressOffTheEntriesDragsTheList) {
     EXPECT_EQ(G.KeyLatch[2], 0);
 }
 
+TEST_F(OptionsScreen, PressOnTheSelectedSliderSweepsItAndDoesNotDrag) {
+    G.OptionChoice = 2;  // "Music Volume" at y 292, lifted to (392, 284) while selected
+    ReleaseTick();
+    auto x = [](int k) { return 392 - 160 + 320.0f / 11 * (k + 1); };
+    for (int k : {2, 3, 5, 9, 6}) {
+        Mouse(x(k), 284, true);
+        Tick();
+        EXPECT_EQ(G.Settings[1], k);
+        EXPECT_EQ(G.OptionScroll, 0) << "sweeping must not drag the list";
+    }
+    // Sliding off the bar keeps the press on the slider: no drag, no other entry.
+    Mouse(x(6), 200, true);
+    Tick();
+    EXPECT_EQ(G.OptionScroll, 0);
+    EXPECT_EQ(G.OptionChoice, 2);
+    ReleaseTick();
+    EXPECT_EQ(G.KeyLatch[2], 0);
+}
+
 }  // namespace
