@@ -292,21 +292,21 @@ int MyGame::AddLinearOption(int setting, int icon, std::string label, int max) {
     if (max < 0) max = 0;
     EntryFrame e = OptionFrame(*this, icon, label);
     if (e.visible) {
+        // A press on the selected slider stays with it (KeyLatch[2] = 2), so
+        // the options screen does not drag the list under it and the sweep
+        // goes on while the same press moves along the row.
+        bool sweep = e.act && e.sel && (KeyLatch[2] == 0 || KeyLatch[2] == 2);
         float st = 320.0f / (max + 1);
         for (int k = 0; k <= max; k++) {
             float xk = e.x - 160 + st * (k + 1);
             Text(xk, (float)e.y, ".", 1);
-            // The slider keeps the press (KeyLatch[2] = 2) so that the
-            // options screen does not start dragging the list under it; the
-            // sweep goes on while the same press stays on the row.
-            if (MouseIn_Centered(xk, (float)e.y, st, 32) != 0 && e.act && e.sel &&
-                (KeyLatch[2] == 0 || KeyLatch[2] == 2)) {
+            if (MouseIn_Centered(xk, (float)e.y, st, 32) != 0 && sweep) {
                 if (*value != k) MenuSFX(99, 1);
                 *value = k;
-                KeyLatch[2] = 2;
             }
             if (*value == k) Text(xk, (float)e.y, "|", 1);
         }
+        if (sweep) KeyLatch[2] = 2;
     }
     if (e.sel && (Joy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f) && KeyLatch[2] == 0) {
         *value = *value > 0 ? 0 : max;

@@ -348,6 +348,11 @@ TEST_F(OptionsScreen, PressOnTheSelectedSliderSweepsItAndDoesNotDrag) {
     G.OptionChoice = 2;  // "Music Volume" at y 292, lifted to (392, 284) while selected
     ReleaseTick();
     auto x = [](int k) { return 392 - 160 + 320.0f / 11 * (k + 1); };
+    // The press starts on the icon, off the row of values, and moves onto it.
+    Mouse(392 - 182, 284, true);
+    Tick();
+    EXPECT_EQ(G.Settings[1], 7);
+    EXPECT_EQ(G.OptionScroll, 0);
     for (int k : {2, 3, 5, 9, 6}) {
         Mouse(x(k), 284, true);
         Tick();
