@@ -99,20 +99,23 @@ void InstallImage(int slot, std::vector<unsigned char> rgba, unsigned w, unsigne
     ASys.ImageGen[slot]++;
 }
 
-// A sheet of 32-pixel frames in a row, each one solid colour.
-void InstallColourSheet(int slot, std::vector<RGB> colours) {
-    unsigned w = 32 * (unsigned)colours.size();
-    std::vector<unsigned char> px((size_t)w * 32 * 4);
-    for (unsigned y = 0; y < 32; y++)
+// A sheet of 32-pixel frames, each one solid colour, `columns` frames per
+// row (all in one row when 0).
+void InstallColourSheet(int slot, std::vector<RGB> colours, unsigned columns = 0) {
+    unsigned cols = columns ? columns : (unsigned)colours.size();
+    unsigned rows = ((unsigned)colours.size() + cols - 1) / cols;
+    unsigned w = 32 * cols, h = 32 * rows;
+    std::vector<unsigned char> px((size_t)w * h * 4);
+    for (unsigned y = 0; y < h; y++)
         for (unsigned x = 0; x < w; x++) {
-            RGB c = colours[x / 32];
+            RGB c = colours[(y / 32) * cols + x / 32];
             unsigned char* p = &px[((size_t)y * w + x) * 4];
             p[0] = (unsigned char)c.r;
             p[1] = (unsigned char)c.g;
             p[2] = (unsigned char)c.b;
             p[3] = 255;
         }
-    InstallImage(slot, px, w, 32, 32);
+    InstallImage(slot, px, w, h, 32);
 }
 
 // Image record of frame f of slot centred on window pixel (x, y), size 1.
@@ -376,6 +379,39 @@ TEST_F(Window, ImageFrameLandsWhereTheFrameTablesSay) {
     EXPECT_EQ(DrawR[1 * kDrawSlots + 29], 0);
     EXPECT_TRUE(Near(Pixel(400, 100), kBlack));   // blue times yellow
     EXPECT_EQ(ASys.UploadCount, 1);
+}
+
+TEST_F(Window, FramesOnLaterTextureRowsAndTexturedQuads) {
+    const RGB kYellow{255, 255, 0}, kOrange{255, 128, 0};
+    InstallColourSheet(5, {kRed, kGreen, kBlue, kYellow, kOrange, kWhite}, 3);   // 3 cells per texture row
+    ASSERT_EQ(iFramesW[5], 3);
+    struct Case { int frame; RGB want; } frames[] = {{3, kYellow}, {5, kWhite}, {2, kBlue}};
+    for (int k = 0; k < 3; k++) ImageAt(5, frames[k].frame, 100 + 100 * k, 100);
+
+    // A frame stretched over four corners (clockwise from the top-left):
+    // upright, colour A along corners 1-2, colour B along corners 3-4.
+    std::vector<unsigned char> px(16 * 16 * 4, 255);   // white, with a red top half
+    for (int i = 0; i < 16 * 8; i++) px[i * 4 + 1] = px[i * 4 + 2] = 0;
+    InstallImage(6, px, 16, 16, 16);
+    double* q = Record(12);
+    double corners[8] = {-100, -100, 100, -100, 100, 100, -100, 100};
+    for (int k = 0; k < 8; k++) q[k + 1] = corners[k];
+    q[28] = 6;
+    ColourB(q, 0, 255, 255);   // A stays white
+    double* s = Record(12);    // a sheet frame on the second texture row
+    double small[8] = {-300, 150, -200, 150, -200, 250, -300, 250};
+    for (int k = 0; k < 8; k++) s[k + 1] = small[k];
+    s[28] = 5;
+    s[29] = 4;
+    Frame();
+    for (int k = 0; k < 3; k++) EXPECT_TRUE(Near(Pixel(100 + 100 * k, 100), frames[k].want)) << frames[k].frame;
+    RGB top = Pixel(400, 205), bottom = Pixel(400, 395);
+    EXPECT_GT(top.r, 200);     // red texture half, nearly white colour A
+    EXPECT_LT(top.g, 30);
+    EXPECT_GT(bottom.g, 200);  // white texture half, nearly cyan colour B
+    EXPECT_LT(bottom.r, 40);
+    EXPECT_TRUE(Near(Pixel(150, 500), kOrange));   // the middle of the stretched cell
+    EXPECT_EQ(ASys.ObjCount, 5);
 }
 
 TEST_F(Window, SingleImageRotatesAndScales) {
