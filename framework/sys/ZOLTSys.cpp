@@ -6,6 +6,9 @@ ZOLTSys ASys;
 
 double DrawR[kDrawRSize];
 int DrawToRT = 0;
+// The virtual screen starts as an 800 x 600 landscape view, so whatever is
+// queued before the first render measures the window sets them is centred
+// and sized sensibly rather than scaled by zero.
 float ViewScale = 2.0f / 800.0f;
 int rw2 = 400, rh2 = 300;
 int iBump = 0;
