@@ -26,7 +26,7 @@ def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30).stdout.strip()
 
 
-def hold(key, seconds=0.12, settle=0.2):
+def hold(key, seconds=0.2, settle=0.2):
     """Holds a key for a while, then lets the game see the release."""
     xdo("keydown", key)
     time.sleep(seconds)
@@ -111,7 +111,7 @@ class Game:
         """Holds F10 briefly and copies the game's newest screenshot to keep_as."""
         time.sleep(1.05)  # the game names screenshots to the second
         before = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png")))
-        hold("F10", 0.1)
+        hold("F10", 0.25)
         deadline = time.time() + 10
         while time.time() < deadline:
             new = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png"))) - before
