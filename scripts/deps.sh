@@ -13,7 +13,7 @@ PACKAGES=(
   # tests
   googletest libgtest-dev xvfb xauth x11-utils xdotool libxtst-dev libx11-dev x11-apps imagemagick python3
   # fuzzing (libFuzzer ships with clang)
-  clang
+  clang libclang-rt-14-dev
 )
 
 missing=()
@@ -33,4 +33,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
