@@ -27,15 +27,7 @@ bool Install(int slot, std::vector<unsigned char> px, unsigned w, unsigned h, un
         fprintf(stderr, "bench image refused: %s\n", why.c_str());
         return false;
     }
-    Image[slot] = p.pixels;
-    ImageBlur[slot].assign(p.pixels.size(), 0);
-    iFrames[slot] = p.frames;
-    iFramesW[slot] = p.framesW;
-    iFramesWz[slot] = p.framesWz;
-    iSize[slot] = p.side;
-    iFramesSquare[slot] = p.square;
-    iSizeScaled[slot] = p.cell / ASys.ViewWidth;
-    ASys.ImageGen[slot]++;
+    ASys.InstallPacked(slot, p);
     return true;
 }
 

@@ -26,46 +26,35 @@ void MyGame::PauseMenu() {
     if (Joy(10) < 0.3f && Joy(11) < 0.3f && Joy(9) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
     bool press = (Joy(10) > 0.5f || Joy(11) > 0.5f || Joy(9) > 0.5f || Joy(8) > 0.5f) && KeyLatch[10] == 0;
 
-    SetSize(PauseChoice == 1 ? 1.5f : 1.0f);
-    int hit = Button(50, ScreenW / 2, (float)row, 0);
-    if (press && PauseChoice == 1) {
-        hit = 1;
-        PauseIdle = 0;
-    }
-    if (hit == 1) {
-        Paused = 0;
+    // A button acts when the pointer presses it or when it is highlighted
+    // and a confirm control is pressed; acting plays select and locks.
+    auto acts = [&](int choice, int hit) {
+        if (press && PauseChoice == choice) {
+            hit = 1;
+            PauseIdle = 0;
+        }
+        if (hit != 1) return false;
         MenuSFX(98, 1);
         LockKeys();
-    }
+        return true;
+    };
+
+    SetSize(PauseChoice == 1 ? 1.5f : 1.0f);
+    if (acts(1, Button(50, ScreenW / 2, (float)row, 0))) Paused = 0;
 
     SetSize(PauseChoice == 0 ? 1.5f : 1.0f);
-    hit = Button(50, ScreenW * 0.25f, (float)row, 1);
-    if (press && PauseChoice == 0) {
-        hit = 1;
-        PauseIdle = 0;
-    }
-    if (hit == 1) {
+    if (acts(0, Button(50, ScreenW * 0.25f, (float)row, 1))) {
         Paused = 0;
-        MenuSFX(98, 1);
-        LockKeys();
         EndGame(-1);
     }
 
     SetSize(PauseChoice == 2 ? 1.5f : 1.0f);
     SpinAngle = (SpinAngle + 1) % 360;
     SetRot((float)-SpinAngle);
-    hit = Button(50, ScreenW * 0.75f, (float)row, 3);
+    int cog = Button(50, ScreenW * 0.75f, (float)row, 3);
     SetRot((float)SpinAngle);
     DrawImg(50, ScreenW * 0.75f, (float)row, 4);
-    if (press && PauseChoice == 2) {
-        hit = 1;
-        PauseIdle = 0;
-    }
-    if (hit == 1) {
-        Overlay = 1;
-        MenuSFX(98, 1);
-        LockKeys();
-    }
+    if (acts(2, cog)) Overlay = 1;
     SetRot(0);
 
     if (KeyLatch[1] == 0 && Joy(1) > 0.5f) {

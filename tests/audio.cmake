@@ -4,4 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QH_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 
 qh_gtest(test_audio_wav LABELS unit SOURCES test_audio_wav.cpp LIBS zoltframe PkgConfig::QH_VORBISENC)
+# The test replaces operator new/delete with malloc/free to watch allocation
+# sizes; g++ cannot see they pair up and warns wherever delete is inlined.
+target_compile_options(test_audio_wav PRIVATE -Wno-mismatched-new-delete)
 qh_gtest(test_audio_output LABELS audio SOURCES test_audio_output.cpp LIBS zoltframe PkgConfig::QH_VORBISENC)

@@ -88,15 +88,7 @@ void InstallImage(int slot, std::vector<unsigned char> rgba, unsigned w, unsigne
     ZOLTSys::PackedImage p;
     std::string why;
     ASSERT_EQ(ZOLTSys::PackPixels(rgba, w, h, size, p, why), 0) << why;
-    Image[slot] = p.pixels;
-    ImageBlur[slot].assign(p.pixels.size(), 0);
-    iFrames[slot] = p.frames;
-    iFramesW[slot] = p.framesW;
-    iFramesWz[slot] = p.framesWz;
-    iSize[slot] = p.side;
-    iFramesSquare[slot] = p.square;
-    iSizeScaled[slot] = p.cell / ASys.ViewWidth;
-    ASys.ImageGen[slot]++;
+    ASys.InstallPacked(slot, p);
 }
 
 // A sheet of 32-pixel frames, each one solid colour, `columns` frames per

@@ -84,8 +84,9 @@ int AppendBox(ZOLTCore* core, int kind, float x, float y, float w, float h) {
     return Finish(core, base);
 }
 
-// Appends a kind given by n corners (x, y pairs), relative to the centre.
-int AppendCorners(ZOLTCore* core, int kind, const float* xy, int n) {
+// Appends a kind given by n corners (x, y pairs), relative to the centre;
+// a textured kind also names its image slot and frame.
+int AppendCorners(ZOLTCore* core, int kind, const float* xy, int n, int img = -1, int frame = 0) {
     int base = NextBase();
     if (base < 0) return ASys.DrawTo;
     double* r = ASys.Draw + base;
@@ -94,6 +95,27 @@ int AppendCorners(ZOLTCore* core, int kind, const float* xy, int n) {
         r[1 + 2 * i] = xy[2 * i] - rw2;
         r[2 + 2 * i] = xy[2 * i + 1] - rh2;
     }
+    if (img >= 0) {
+        r[28] = img;
+        r[29] = frame;
+    }
+    return Finish(core, base);
+}
+
+// Appends an image kind centred on (x, y) at the draw size, which image
+// records carry in image units (times the virtual-width scale).
+int AppendImage(ZOLTCore* core, int kind, int img, float x, float y, double frame) {
+    int base = NextBase();
+    if (base < 0) return ASys.DrawTo;
+    double* r = ASys.Draw + base;
+    r[0] = kind;
+    r[1] = x - rw2;
+    r[2] = y - rh2;
+    r[3] = (double)ASys.DrawSet[11] * ASys.TargetScale;
+    r[4] = (double)ASys.DrawSet[12] * ASys.TargetScale;
+    if (kind == 11) r[27] = frame;  // plain images also keep the frame here
+    r[28] = img;
+    r[29] = frame;
     return Finish(core, base);
 }
 
@@ -351,18 +373,7 @@ int ZOLTCore::DrawImg(int img, float x, float y, int frame) { return DrawImg(img
 // Frame `frame` of image img centred on (x, y); -1 when the slot is empty.
 int ZOLTCore::DrawImg(int img, float x, float y, int frame, float) {
     if (!HasImage(img)) return -1;
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 11;
-    r[1] = x - rw2;
-    r[2] = y - rh2;
-    r[3] = (double)ASys.DrawSet[11] * ASys.TargetScale;
-    r[4] = (double)ASys.DrawSet[12] * ASys.TargetScale;
-    r[27] = frame;
-    r[28] = img;
-    r[29] = frame;
-    return Finish(this, base);
+    return AppendImage(this, 11, img, x, y, frame);
 }
 
 int ZOLTCore::DrawBlur(int img, float x, float y) { return DrawBlur(img, x, y, 0); }
@@ -373,17 +384,7 @@ int ZOLTCore::DrawBlur(int img, float x, float y, float v) {
         Debuglog(ASys.fstrSys("Missing Image %i", img));
         return -1;
     }
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 13;
-    r[1] = x - rw2;
-    r[2] = y - rh2;
-    r[3] = (double)ASys.DrawSet[11] * ASys.TargetScale;
-    r[4] = (double)ASys.DrawSet[12] * ASys.TargetScale;
-    r[28] = img;
-    r[29] = v;
-    return Finish(this, base);
+    return AppendImage(this, 13, img, x, y, v);
 }
 
 // Frame `frame` of image img stretched over four corners.
@@ -392,21 +393,8 @@ int ZOLTCore::QuadImg(int img, float x1, float y1, float x2, float y2, float x3,
         Debuglog(ASys.fstrSys("Missing Image %i", img));
         return -1;
     }
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = 12;
-    r[1] = x1 - rw2;
-    r[2] = y1 - rh2;
-    r[3] = x2 - rw2;
-    r[4] = y2 - rh2;
-    r[5] = x3 - rw2;
-    r[6] = y3 - rh2;
-    r[7] = x4 - rw2;
-    r[8] = y4 - rh2;
-    r[28] = img;
-    r[29] = frame;
-    return Finish(this, base);
+    const float corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    return AppendCorners(this, 12, corners, 4, img, frame);
 }
 
 // The grabbed pixel buffer (slot 102) over the whole screen.

@@ -250,6 +250,13 @@ void ZOLTSys::GetPNG(int slot, const char* path, unsigned size) {
         Debuglog(fstrSys("    Loaded Spritesheet of %i x %ix%i sprites", p.frames, p.square, p.square));
     else
         Debuglog(fstrSys("    Loaded %ix%i Image", p.square, p.square));
+    InstallPacked(slot, p);
+}
+
+// Makes a packed image the content of slot: pixels, a cleared blur copy,
+// the frame tables, and a new generation so the texture is re-uploaded.
+void ZOLTSys::InstallPacked(int slot, PackedImage& p) {
+    if (!SlotInTables(slot)) return;
     Image[slot].swap(p.pixels);
     ImageBlur[slot].assign((size_t)p.side * p.side * 4, 0);
     iFrames[slot] = p.frames;

@@ -140,6 +140,8 @@ public:
     static int PackPNG(const unsigned char* data, size_t len, unsigned size, PackedImage& out, std::string& why);
     // Packs decoded RGBA pixels (w x h) the same way.
     static int PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h, unsigned size, PackedImage& out, std::string& why);
+    // Makes a packed image the content of slot (its pixels are taken).
+    void InstallPacked(int slot, PackedImage& p);
     void GetPNG(int slot, const char* path, unsigned size);
     void Buffer_Create(int slot, int size);
     void Buffer_Fill(int slot, int r, int g, int b, int a);
