@@ -71,16 +71,24 @@ int Finish(ZOLTCore* core, int base) {
     return ASys.DrawTo;
 }
 
-// Appends a centred box kind (rectangle, oval, fan) of w x h at (x, y).
-int AppendBox(ZOLTCore* core, int kind, float x, float y, float w, float h) {
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
+// Starts a record of kind centred on (x, y) with sizes sx, sy at base;
+// null when the list is full.
+double* StartCentred(int kind, float x, float y, double sx, double sy, int& base) {
+    base = NextBase();
+    if (base < 0) return nullptr;
     double* r = ASys.Draw + base;
     r[0] = kind;
     r[1] = x - rw2;
     r[2] = y - rh2;
-    r[3] = SizeX() * w;
-    r[4] = SizeY() * h;
+    r[3] = sx;
+    r[4] = sy;
+    return r;
+}
+
+// Appends a centred box kind (rectangle, oval, fan) of w x h at (x, y).
+int AppendBox(ZOLTCore* core, int kind, float x, float y, float w, float h) {
+    int base;
+    if (!StartCentred(kind, x, y, SizeX() * w, SizeY() * h, base)) return ASys.DrawTo;
     return Finish(core, base);
 }
 
@@ -105,14 +113,10 @@ int AppendCorners(ZOLTCore* core, int kind, const float* xy, int n, int img = -1
 // Appends an image kind centred on (x, y) at the draw size, which image
 // records carry in image units (times the virtual-width scale).
 int AppendImage(ZOLTCore* core, int kind, int img, float x, float y, double frame) {
-    int base = NextBase();
-    if (base < 0) return ASys.DrawTo;
-    double* r = ASys.Draw + base;
-    r[0] = kind;
-    r[1] = x - rw2;
-    r[2] = y - rh2;
-    r[3] = (double)ASys.DrawSet[11] * ASys.TargetScale;
-    r[4] = (double)ASys.DrawSet[12] * ASys.TargetScale;
+    int base;
+    double* r = StartCentred(kind, x, y, (double)ASys.DrawSet[11] * ASys.TargetScale,
+                             (double)ASys.DrawSet[12] * ASys.TargetScale, base);
+    if (!r) return ASys.DrawTo;
     if (kind == 11) r[27] = frame;  // plain images also keep the frame here
     r[28] = img;
     r[29] = frame;
