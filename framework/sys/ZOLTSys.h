@@ -114,6 +114,12 @@ public:
     int InitFailed = 0;
     void SysInit(const char* title);
     void SetScreen(int w, int h);
+    // Where a w x h window goes: centred on the monitor (origin and size),
+    // then moved just enough to lie on the work area {x, y, w, h} with its
+    // frame {left, top, right, bottom}; when it cannot fit, its top-left
+    // (title bar) stays on the work area. An empty work area is ignored.
+    static void WindowPlacement(int w, int h, const int monitor[4], const int area[4], const int frame[4],
+                                int* x, int* y);
     void FlipFull();
     void HiResRender();
     void Force1920();
