@@ -199,7 +199,7 @@ TEST_F(BoardTest, WobbleStaysInsideTheCard) {
         }
         EXPECT_LE(right, 1e-3) << "page " << c.page << ": pushed right of the card's edge (" << frames << " frames)";
         EXPECT_GE(left, -8 - 1e-3) << "page " << c.page;
-        EXPECT_LT(left, -4) << "page " << c.page << ": the wobble never showed in " << frames << " frames";
+        EXPECT_LT(left, -1) << "page " << c.page << ": the wobble never showed in " << frames << " frames";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ protected:
         if (pipe(fds) != 0) return;
         server = fork();
         if (server == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);   // no stray server if the test is killed
             close(fds[0]);
             int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
