@@ -31,8 +31,10 @@ void MyGame::Options() {
     if (OptionChoice < 0) OptionChoice = 0;
 
     // Back/select leaves with a save, a sound and a score exchange.
-    if (Joy(9) < 0.3f) KeyLatch[15] = 0;
-    if (Joy(9) > 0.5f && KeyLatch[15] == 0) {
+    // Backspace leaves this way too, whatever the bindings are.
+    bool back = Joy(9) > 0.5f || PlayKey(97) != 0;
+    if (!back) KeyLatch[15] = 0;
+    if (back && KeyLatch[15] == 0) {
         Overlay = 0;
         LockKeys();
         Save();
@@ -51,6 +53,7 @@ void MyGame::Options() {
         }
         OptionScroll = (int)(MouseY() - DragAnchorY + OptionScroll);
         DragAnchorY = (int)MouseY();
+        FollowDrag();
     }
 }
 
@@ -71,7 +74,10 @@ void MyGame::OptionsList() {
     AddLinearOption(0, 1, "SFX Volume", 10);
     AddLinearOption(1, 2, "Music Volume", 10);
     AddOptionLabel("Player");
+    // Shown centred on the entry: trailing blanks would push it left.
     std::string name = ShowName();
+    size_t end = name.find_last_not_of(' ');
+    name = end == std::string::npos ? std::string("Enter Your Name") : name.substr(0, end + 1);
     if (AddToggleOption(-1, 10, "Online Name", name, name) >= 0) {
         Overlay = 4;
         LockKeys();

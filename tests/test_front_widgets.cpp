@@ -344,6 +344,44 @@ TEST_F(OptionsScreen, PressOffTheEntriesDragsTheList) {
     EXPECT_EQ(G.KeyLatch[2], 0);
 }
 
+TEST_F(OptionsScreen, DragMovesTheListFreelyAndSelectionFollowsTheView) {
+    G.OptionChoice = 0;  // "Back" at y 64
+    Ticks(3);
+    int start = G.OptionScroll;
+    Mouse(20, 500, true);
+    Tick();
+    int y = 500;
+    // Drag up by 300: the selection would snap the list back before.
+    for (int step = 0; step < 10; step++) {
+        y -= 30;
+        Mouse(20, (float)y, true);
+        Tick();
+    }
+    EXPECT_EQ(G.OptionScroll, start - 300);
+    int sel = G.OptionEntryY[G.OptionChoice] + G.OptionScroll;
+    EXPECT_GE(sel, 80) << "selection moved to an entry in view";
+    EXPECT_LE(sel, 600 - 80);
+    EXPECT_NE(G.OptionChoice, 0);
+    ReleaseTick();
+    int scroll = G.OptionScroll;
+    Ticks(5);
+    EXPECT_EQ(G.OptionScroll, scroll) << "no snap back after the release";
+    // Dragged far down, the list stops with its first entry mid-screen.
+    Mouse(20, 5, true);
+    Tick();
+    Mouse(20, 595, true);
+    Tick();
+    EXPECT_EQ(G.OptionScroll, 300 - 64);
+}
+
+TEST_F(ChoiceList, NewSpeedIsSavedAtOnce) {
+    G.SaveStage = 0;
+    Control(2, 1);
+    TickList();
+    EXPECT_EQ(G.SpeedChoice, 3);
+    EXPECT_GT(G.SaveStage, 0);
+}
+
 TEST_F(OptionsScreen, PressOnTheSelectedSliderSweepsItAndDoesNotDrag) {
     G.OptionChoice = 2;  // "Music Volume" at y 292, lifted to (392, 284) while selected
     ReleaseTick();
