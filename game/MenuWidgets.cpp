@@ -72,12 +72,32 @@ const char* MyGame::ScreenName() const {
     return "setup";
 }
 
-// Writes "Screen: <name>" when the screen differs from the last one logged.
+// Writes "Screen: <name>" when the screen differs from the last one logged,
+// and "Choice: <name> <n>" when the highlighted item of a screen changes
+// (the start button, speed, option entry, redefine target, name cell or
+// pause icon), so a driver can wait for each step instead of sleeping.
 void MyGame::LogScreenChange() {
     const char* now = ScreenName();
-    if (LoggedScreen == now) return;
-    LoggedScreen = now;
-    Debuglog(fstr("Screen: %s", now));
+    int choice = 0;
+    switch (Overlay) {
+    case 1: choice = OptionChoice; break;
+    case 3: choice = RedefTarget(RedefRow, RedefCol); break;
+    case 4: choice = OptionChoice; break;
+    case 2: break;
+    default:
+        if (Mode == 0) choice = MenuPage == 1 ? SpeedChoice : StartChoice;
+        if (Mode == 10 && Paused) choice = PauseChoice;
+        break;
+    }
+    if (LoggedScreen != now) {
+        LoggedScreen = now;
+        LoggedChoice = choice;
+        Debuglog(fstr("Screen: %s", now));
+        return;
+    }
+    if (LoggedChoice == choice) return;
+    LoggedChoice = choice;
+    Debuglog(fstr("Choice: %s %i", now, choice));
 }
 
 //------------------------------------------------------------------------

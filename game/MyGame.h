@@ -233,6 +233,7 @@ public:
     const char* ScreenName() const;
     void LogScreenChange();
     const char* LoggedScreen = nullptr;
+    int LoggedChoice = 0;
 
     void Menu_Default(std::string labels, std::string descriptions);
     void AddOptionLabel(std::string text);

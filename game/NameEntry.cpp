@@ -56,6 +56,8 @@ constexpr int kKeyRight = 262, kKeyLeft = 263, kKeyDown = 264, kKeyUp = 265, kKe
 
 // Leaves for the options screen with its selection on "Back".
 void MyGame::LeaveNameEntry() {
+    std::string name = NameBlank() ? std::string() : ShowName();
+    Debuglog(fstr("Name: [%s]", name.substr(0, name.find_last_not_of(' ') + 1).c_str()));
     OptionChoice = 0;
     Overlay = 1;
     LockKeys();

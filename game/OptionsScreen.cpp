@@ -14,6 +14,9 @@ void MyGame::Options() {
     OptionCount = 0;
     OptionsList();
     ResetDraw();
+    // An entry that opened another screen owns OptionChoice from here on
+    // (name entry keeps its cursor there).
+    if (Overlay != 1) return;
 
     if (Joy(0) < 0.3f && Joy(2) < 0.3f) KeyLatch[0] = 0;
     if (Joy(3) < 0.3f && Joy(1) < 0.3f) KeyLatch[5] = 0;
@@ -81,7 +84,11 @@ void MyGame::OptionsList() {
     if (AddToggleOption(-1, 10, "Online Name", name, name) >= 0) {
         Overlay = 4;
         LockKeys();
+        // The cursor starts after the name, so typing appends and
+        // Backspace erases, as in any text field.
         OptionChoice = 0;
+        for (int i = 0; i < 12; i++)
+            if (NameCell(i) != 0) OptionChoice = i < 11 ? i + 1 : 11;
     }
     AddOptionLabel("Screen");
     if (AddToggleOption(-1, 3, "Fullscreen [F11]", "Switch", "Switch") >= 0) {

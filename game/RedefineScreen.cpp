@@ -258,6 +258,7 @@ void MyGame::RedefineKeys() {
         }
         if (clear && target >= 0) {
             ClearBindings(target);
+            Debuglog(fstr("Bindings: control %i cleared", target));
             MenuSFX(98, 0.5f);
         }
 
@@ -275,6 +276,7 @@ void MyGame::RedefineKeys() {
                 KeyLatch[0] = 1;
                 FlushKeys();
                 KeyDefaults();
+                Debuglog("Bindings: defaults restored");
                 MenuSFX(98, 1.5f);
             } else {
                 LeaveRedefine();

@@ -318,8 +318,18 @@ TEST_F(OptionsScreen, EntriesOpenTheirScreens) {
             EXPECT_EQ(G.RedefRow, -1);
         }
         if (c.overlay == 4) {
-            EXPECT_EQ(G.OptionChoice, 0);
+            EXPECT_EQ(G.OptionChoice, 0) << "no name: the first cell";
         }
+    }
+    // With a name the cursor starts after it; a full name on the last cell.
+    for (auto c : {std::pair<int, int>{3, 4}, {11, 11}}) {
+        SetUp();
+        for (int i = 0; i <= c.first; i++) G.SetNameCell(i, 12 + i);
+        G.OptionChoice = 3;
+        Control(10, 1);
+        Tick();
+        EXPECT_EQ(G.Overlay, 4);
+        EXPECT_EQ(G.OptionChoice, c.second) << "last filled cell " << c.first;
     }
 }
 
