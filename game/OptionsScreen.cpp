@@ -63,7 +63,10 @@ void MyGame::Options() {
 // Builds the entries in order and applies each activated entry's effect
 // before the later entries are built.
 void MyGame::OptionsList() {
-    if (PlayKey(99) != 0) {
+    // Escape leaves on a new press only: one held over from the screen
+    // that returned here (name entry, redefine) must not leave this one too.
+    if (PlayKey(99) == 0) KeyLatch[99] = 0;
+    if (PlayKey(99) != 0 && KeyLatch[99] == 0) {
         Overlay = 0;
         LockKeys();
         Save();

@@ -305,6 +305,17 @@ TEST_F(OptionsScreen, ThreeWaysOutSaveWithTheirOwnSounds) {
     }
 }
 
+TEST_F(OptionsScreen, EscapeHeldOverFromNameEntryStaysHere) {
+    G.Overlay = 4;  // Escape leaves name entry for the options screen
+    PlayKey(99, true);
+    Ticks(3);
+    EXPECT_EQ(G.Overlay, 1);
+    ReleaseTick();
+    PlayKey(99, true);
+    Tick();
+    EXPECT_EQ(G.Overlay, 0);
+}
+
 TEST_F(OptionsScreen, EntriesOpenTheirScreens) {
     struct Case { int choice; int overlay; } cases[] = {{3, 4}, {7, 3}};
     for (auto c : cases) {
