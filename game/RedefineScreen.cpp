@@ -230,10 +230,10 @@ void MyGame::RedefineKeys() {
                 row = -1;
             } else if (MouseIn_Centered(cx, cy - 200, 200, 32) != 0) {
                 row = -2;
-            } else if (MouseIn_Centered(cx + 180, cy - 208, 112, 32) != 0) {
+            } else if (MouseIn_Centered(cx + 180, cy - 216, 112, 32) != 0) {
                 row = -2;
                 col = 1;
-            } else if (target >= 0 && MouseIn_Centered(cx - 180, cy - 208, 112, 32) != 0) {
+            } else if (target >= 0 && MouseIn_Centered(cx - 180, cy - 216, 112, 32) != 0) {
                 clear = true;
                 row = RedefRow;
                 col = RedefCol;
@@ -296,8 +296,8 @@ void MyGame::RedefineKeys() {
         const struct { int target; float x, dy, w; const char* text; float r2, g2, b2; } buttons[4] = {
             {-1, 0, -160, 200, "Test", 255, 0, 0},
             {-2, 0, -200, 200, "Save", 255, 128, 0},
-            {-3, 180, -208, 112, "Defaults", 255, 128, 0},
-            {-4, -180, -208, 112, "Clear", 255, 128, 0},
+            {-3, 180, -216, 112, "Defaults", 255, 128, 0},
+            {-4, -180, -216, 112, "Clear", 255, 128, 0},
         };
         for (auto& b : buttons) {
             if (b.target == -4 && target < 0) continue;

@@ -150,7 +150,7 @@ def start(folder):
     return g
 
 
-def title_icons(folder, shape):
+def title_icons(folder, shape, turn):
     """Each icon's centre opens its own screen only; the back keys return."""
     g = start(folder)
     if shape:
@@ -172,7 +172,7 @@ def title_icons(folder, shape):
         opened = re.findall(r"Screen: (\w+)", g.since(m))
         if opened[:1] != [screen]:
             fail("%s: opened %s" % (step, opened))
-        back = back_keys[i % 2]
+        back = back_keys[(i + turn) % 2]  # each screen is left both ways over the shapes
         m = g.key(back, r"Screen: title", step + " " + back)
         if g.proc.poll() is not None:
             fail(step + ": the game ended")
@@ -296,8 +296,8 @@ def redefine(g):
 def main():
     xvfb = start_display()
     try:
-        for shape in (None, "3", "7"):
-            title_icons(qhdrive.scratch_copy(BINARY, "qh_front_"), shape)
+        for turn, shape in enumerate((None, "3", "7")):
+            title_icons(qhdrive.scratch_copy(BINARY, "qh_front_"), shape, turn)
         g = name_and_back_keys(qhdrive.scratch_copy(BINARY, "qh_front_"))
         redefine(g)
         print("PASS", flush=True)

@@ -283,6 +283,12 @@ TEST_F(Redefine, DeleteClearsTheSelectedControlAndDefaultsRestoreAll) {
     Press(96);       // Delete
     for (int k = 0; k < 64; k++) EXPECT_LE(G.KeyValue(10, k), 0) << "row " << k;
     EXPECT_EQ(G.KeyValue(11, 63), defaults[11][63]) << "other controls keep theirs";
+    G.RedefRow = 2;  // button 2, cleared by a click on "Clear"
+    G.RedefCol = 3;
+    Mouse(400 - 180, 600 - 112 - 216, true);
+    Tick();
+    for (int k = 0; k < 64; k++) EXPECT_LE(G.KeyValue(11, k), 0) << "row " << k;
+    ReleaseTick();
     G.SetKey(2, 80);
     G.RedefRow = -2;
     Press(5);  // right of Save: Defaults
@@ -320,7 +326,7 @@ TEST_F(Redefine, PointerSelectsAPartThenASecondPressCaptures) {
     float cx = 400, cy = 600 - 112;
     struct Case { float x, y; int target; } cases[] = {
         {cx + 150, cy + 40, 10}, {cx - 150, cy - 40, 0}, {cx + 26, cy + 52, 8},
-        {cx - 153, cy - 100, 14}, {cx, cy - 160, -1}, {cx + 180, cy - 208, -3},
+        {cx - 153, cy - 100, 14}, {cx, cy - 160, -1}, {cx + 180, cy - 216, -3},
     };
     for (auto c : cases) {
         SetUp();
