@@ -448,6 +448,26 @@ TEST_F(NameEntry, TypedCharactersFillCellsOnlyInTheAlphabet) {
     for (auto c : cases) EXPECT_EQ(G.NameCodeFor((unsigned)c.cp), c.code) << c.cp;
 }
 
+TEST_F(NameEntry, TypedTextReachesTheGameThroughThePollWithinItsTable) {
+    ASys.SnapInjected = 1;
+    struct Case { int count; int want; } cases[] = {{3, 3}, {40, ZOLTSys::kTextChars}, {-5, 0}};
+    for (auto c : cases) {
+        ASys.Snap = ZOLTSys::InputSnapshot();
+        for (int i = 0; i < ZOLTSys::kTextChars; i++) ASys.Snap.TextChars[i] = 'a' + i;
+        ASys.Snap.TextCount = c.count;
+        G.PollInput(1);
+        EXPECT_EQ(G.TypedCount(), c.want) << c.count;
+        if (c.want > 0) {
+            EXPECT_EQ(G.TypedChar(0), (unsigned)'a');
+        }
+        EXPECT_EQ(G.TypedChar(c.want), 0u) << "past the last";
+        EXPECT_EQ(G.TypedChar(-1), 0u);
+    }
+    ASys.Snap = ZOLTSys::InputSnapshot();
+    G.PollInput(1);
+    EXPECT_EQ(G.TypedCount(), 0) << "characters last one poll";
+}
+
 TEST_F(NameEntry, TypingANameWhileItsKeysHoldBindingsDoesNothingElse) {
     // "Dave": D is bound to right, A to left, V to button 4 (finish), and
     // Shift (button 4 too) is held for the capital. None of them may act.
