@@ -187,6 +187,7 @@ void MyGame::LoopTarget() {
     if (Overlay == 2) Credits();
     if (Overlay == 3) RedefineKeys();
     if (Overlay == 4) EnterYourName();
+    LogScreenChange();
     DoParticles();
 }
 

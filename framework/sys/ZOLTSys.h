@@ -184,6 +184,7 @@ public:
     static constexpr int kPads = 4;           // controllers read
     static constexpr int kPadElements = 45;   // buttons, or axes, read per pad
     static constexpr int kPointers = 10;
+    static constexpr int kTextChars = 16;     // typed characters kept per poll
     // One reading of keyboard, mouse, window and controllers. The poll
     // fills it from the devices, then interprets only the snapshot.
     struct InputSnapshot {
@@ -199,6 +200,8 @@ public:
         float PadButton[kPads][kPadElements] = {};
         float PadAxis[kPads][kPadElements] = {};
         char PadName[kPads][128] = {};
+        unsigned TextChars[kTextChars] = {0}; // characters typed since the last reading
+        int TextCount = 0;
     };
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
@@ -207,8 +210,12 @@ public:
     float Joy[kPads][100] = {};               // 0-44 buttons, 50-94 axes, 98 active, 99 present
     int redef[1024] = {0};                    // row * 16 + control
     float JoyVal[128] = {0};
+    float JoyPadVal[16] = {0};                // JoyVal of controls 0..15 from controllers alone
     int ignorePress[1024] = {0};
     float Touch[kPointers][10] = {};
+    // This poll's typed characters (Unicode code points, oldest first).
+    unsigned TextIn[kTextChars] = {0};
+    int TextInCount = 0;
     int Wireframe = 0;                        // 1 while F9 is held
     char ScreenshotName[4352] = {0};
     // Fills the snapshot from GLFW (keys, mouse, focus, close, controllers).
@@ -224,14 +231,21 @@ public:
     void PollRedef();
     void FlushKeys();
     int IsBut(int n);
+    // 1 while key code k is down in the last reading (0 outside 0..349).
+    int RawKey(int k);
     float vKey(int control);
     float vKey(int control, int row);
     void DefineKey(int control, int code);
     void ClearKeys();
+    // Removes every binding of one control (0..15; others are ignored).
+    void ClearControl(int control);
     void LockAll();
     int AnyKey();
     std::string ButtonName(int code);
     void BumpCursorSys();
+    // Adds one typed character to the queue the next reading collects;
+    // characters beyond kTextChars per reading are dropped.
+    void QueueText(unsigned codepoint);
 
     //--------------------------------------------------------------------
     // [SECTION] Files
