@@ -157,11 +157,11 @@ TEST(LoadSFX, FileNamesAndLoadMessages) {
         int fileLines = 0;       // lines that name the file: one for each refusal or cut
     } cases[] = {
         {"numbered slot", [] { Core.LoadSFX(7); }, {"Load SFX   : 7", "     Load 6 bytes"}},
-        {"missing numbered slot", [] { Core.LoadSFX(8); }, {"Error Opening Wave"}},
+        {"missing numbered slot", [] { Core.LoadSFX(8); }, {"Error Opening Wave - " + audio + "/08.wav\n"}, false, 1},
         {"name gets .wav", [] { Core.LoadSFX(2, "jump"); }, {"Load Wave jump to 2", "     Load 6 bytes"}},
         {"name ending .WAV kept", [] { Core.LoadSFX(2, "jump.WAV"); }, {"     Load 8 bytes"}},
         {"backslashes become slashes", [] { Core.LoadSFX(2, "sub\\hop"); }, {"Load Wave sub\\hop to 2", "     Load 6 bytes"}},
-        {".wAv is not an extension", [] { Core.LoadSFX(2, "jump.wAv"); }, {"Error Opening Wave"}},
+        {".wAv is not an extension", [] { Core.LoadSFX(2, "jump.wAv"); }, {"Error Opening Wave - " + audio + "/jump.wAv.wav\n"}, false, 1},
         {"24-bit refused", [] { Core.LoadSFX(2, "deep"); }, {"     Load 6 bytes", "Post Error 40962 - " + audio + "/deep.wav: 1 channels of 24-bit"}, true, 1},
         {"each data chunk loads", [] { Core.LoadSFX(2, "two"); }, {"     Load 3 bytes", "     Load 5 bytes"}},
         {"extensible PCM loads", [] { Core.LoadSFX(2, "ext"); }, {"     Load 8 bytes"}},

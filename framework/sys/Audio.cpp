@@ -382,7 +382,7 @@ void ZOLTSys::GetWAV(int slot, const char* path) {
 
     FILE* f = fopen(path, "rb");
     if (!f) {
-        Debuglog("Error Opening Wave");
+        Debuglog(fstrSys("Error Opening Wave - %s", path));
         return;
     }
     WavFormat fmt;
