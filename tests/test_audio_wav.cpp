@@ -162,7 +162,7 @@ TEST(LoadSFX, FileNamesAndLoadMessages) {
         {"name ending .WAV kept", [] { Core.LoadSFX(2, "jump.WAV"); }, {"     Load 8 bytes"}},
         {"backslashes become slashes", [] { Core.LoadSFX(2, "sub\\hop"); }, {"Load Wave sub\\hop to 2", "     Load 6 bytes"}},
         {".wAv is not an extension", [] { Core.LoadSFX(2, "jump.wAv"); }, {"Error Opening Wave - " + audio + "/jump.wAv.wav\n"}, false, 1},
-        {"24-bit refused", [] { Core.LoadSFX(2, "deep"); }, {"     Load 6 bytes", "Post Error 40962 - " + audio + "/deep.wav: 1 channels of 24-bit"}, true, 1},
+        {"24-bit refused", [] { Core.LoadSFX(2, "deep"); }, {"     Load 6 bytes", "Post Error 40962 - " + audio + "/deep.wav: unsupported layout: 1 channels, 24 bits, 44100 Hz\n"}, true, 1},
         {"each data chunk loads", [] { Core.LoadSFX(2, "two"); }, {"     Load 3 bytes", "     Load 5 bytes"}},
         {"extensible PCM loads", [] { Core.LoadSFX(2, "ext"); }, {"     Load 8 bytes"}},
         {"stray trailing byte dropped", [] { Core.LoadSFX(2, "stray"); }, {"     Load 6 bytes", "Wave data cut - " + audio + "/stray.wav: "}, false, 1},
@@ -234,7 +234,7 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
         {"noise.ogg", 0, 0.5f, "noise.ogg: neither Ogg nor WAV"},
         {"badogg.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
         {"listfirst.wav", 0, 0.5f, "listfirst.wav: the format chunk does not come first"},
-        {"deep.wav", 0, 0.5f, "deep.wav: 1 channels of 24-bit samples are not supported"},
+        {"deep.wav", 0, 0.5f, "deep.wav: unsupported layout: 1 channels, 24 bits, 44100 Hz\n"},
         {"float.wav", 0, 0.5f, "float.wav: floating-point samples are not supported"},
         {"nodata.wav", 0, 0.5f, "nodata.wav: no sample data"},
     };

@@ -19,6 +19,7 @@
 #include <stb_vorbis.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +220,7 @@ static int SkipChunk(FILE* f, unsigned long size) {
 static long DataLength(FILE* f, const WavFormat& fmt, unsigned long size, std::string* note) {
     long left = BytesLeft(f);
     long n = size > (unsigned long)left ? left : (long)size;
+    if (n > INT_MAX) n = INT_MAX;   // sizes are handed on as int
     if (fmt.frameBytes > 1) n -= n % fmt.frameBytes;
     if ((unsigned long)n != size) {
         char buf[160];
@@ -397,8 +399,8 @@ void ZOLTSys::GetWAV(int slot, const char* path) {
         // An unsupported layout is refused the way OpenAL refuses it,
         // whether or not a device is there to ask.
         if (fmt.sampleFormat == 0) {
-            Debuglog(fstrSys("Post Error %i - %s: %i channels of %i-bit samples are not supported", AL_INVALID_ENUM, path,
-                             fmt.channels, fmt.bits));
+            Debuglog(fstrSys("Post Error %i - %s: unsupported layout: %i channels, %i bits, %i Hz", AL_INVALID_ENUM, path,
+                             fmt.channels, fmt.bits, fmt.rate));
         } else if (AudioReady()) {
             alBufferData(ALbuffer[slot], fmt.sampleFormat, data, size, fmt.rate);
             ALenum err = alGetError();
@@ -522,8 +524,8 @@ void ZOLTSys::PlayMusic_Wav_Sys(const char* path, int loop) {
         return;
     }
     if (fmt.sampleFormat == 0) {
-        Debuglog(fstrSys("Wave music not played - %s: %i channels of %i-bit samples are not supported", path,
-                         fmt.channels, fmt.bits));
+        Debuglog(fstrSys("Wave music not played - %s: unsupported layout: %i channels, %i bits, %i Hz", path,
+                         fmt.channels, fmt.bits, fmt.rate));
         ReleaseMusicFile();
         return;
     }
