@@ -130,6 +130,14 @@ public:
             ASys.SleepMs(4);
         }
     }
+    // Keeps the music fed until the output is ms long, however far the
+    // mixer runs behind the clock (gives up after a generous wait).
+    void RunUntilWritten(double ms) const {
+        for (long long give_up = ASys.ClockMs() + (long long)ms + 10000; Written() < ms && ASys.ClockMs() < give_up;) {
+            Core.MusicHandler();
+            ASys.SleepMs(4);
+        }
+    }
     // Closes the device and reads what it wrote; log holds the captured log.
     // The mixer may run behind on a busy machine, so it is first given time
     // to write up to now (closing stops it where it is).
@@ -267,7 +275,7 @@ TEST(SfxOutput, PlacedInFrontOfTheListener) {
     for (auto& c : cases) {
         at.push_back(dev.Mark());
         Core.PlaySFX(c.slot, 1, 1, c.pan);
-        dev.Run(200);
+        dev.Run(300);
     }
     Output out = dev.Stop();
     const bool surround = out.channels == 6;
@@ -275,9 +283,10 @@ TEST(SfxOutput, PlacedInFrontOfTheListener) {
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
         std::string what = "layout " + Layout() + ", slot " + std::to_string(c.slot) + ", pan " + std::to_string(c.pan);
-        // Onset on any channel, then the level of each channel over 60 ms.
+        // Onset on any channel (late when the mixer runs behind), then the
+        // level of each channel over 60 ms of the 100 ms tone.
         double onset = -1;
-        for (double t = at[i] - 5; t < at[i] + kLateMs && onset < 0; t += 1) {
+        for (double t = at[i] - 5; t < at[i] + 250 && onset < 0; t += 1) {
             for (int ch = 0; ch < out.channels && onset < 0; ch++)
                 if (out.ChannelRms(ch, t, t + 1) > 300) onset = t;
         }
@@ -422,7 +431,7 @@ TEST(MusicOutput, NonLoopingWavPlaysToItsLastFrameThenEnds) {
     for (auto& c : cases) {
         at.push_back(dev.Mark());
         Core.PlayMusic(c.name, 0);
-        dev.Run((int)(c.frames * 1000.0 / kRate) + 300);
+        dev.RunUntilWritten(at.back() + c.frames * 1000.0 / kRate + 250);
         EXPECT_EQ(ASys.MusicPlaying, 0) << c.name;
     }
     Output out = dev.Stop();
@@ -446,12 +455,13 @@ TEST(MusicOutput, LoopingWavPlaysItsLastPartialBlockEveryPass) {
     WaveDevice dev;
     double begin = dev.Mark();
     Core.PlayMusic("partial.wav");
-    dev.Run(1500);   // three passes of 464 ms
+    dev.RunUntilWritten(begin + 1450);   // three passes of 464 ms
+    double stopPartial = dev.Mark();
     Core.StopMusic();
     dev.Run(150);
     double tiny = dev.Mark();
     Core.PlayMusic("tiny.wav");
-    dev.Run(600);
+    dev.RunUntilWritten(tiny + 600);
     double stop = dev.Mark();
     Core.StopMusic();
     dev.Run(200);
@@ -460,18 +470,18 @@ TEST(MusicOutput, LoopingWavPlaysItsLastPartialBlockEveryPass) {
     const double passMs = s.size() * 1000.0 / kRate, tailMs = tail.size() * 1000.0 / kRate;
     double onset = out.Onset(begin - 5, 500);
     ASSERT_GE(onset, 0) << "no music heard";
-    ExpectNoGaps(out, onset + 20, onset + 2 * passMs);
+    ExpectNoGaps(out, onset + 20, stopPartial);
     // Starts and ends of the loud spans, in 2 ms windows.
     double quiet = out.Rms(onset + 20, onset + 120);
     std::vector<double> rise, fall;
     bool loud = false;
-    for (double t = onset; t + 2 < tiny - 100; t += 2) {
+    for (double t = onset; t + 2 < stopPartial; t += 2) {
         bool now = out.Rms(t, t + 2) > 1.5 * quiet;
         if (now && !loud) rise.push_back(t);
         if (!now && loud) fall.push_back(t);
         loud = now;
     }
-    ASSERT_GE(rise.size(), 2u) << "the last partial block is not heard on every pass";
+    ASSERT_GE(rise.size(), 3u) << "the last partial block is not heard on every pass";
     ASSERT_GE(fall.size(), 2u);
     EXPECT_NEAR(rise[0] - onset, passMs - tailMs, 4) << "the first pass";
     for (size_t i = 0; i + 1 < rise.size(); i++) EXPECT_NEAR(rise[i + 1] - rise[i], passMs, 4) << "pass " << i + 1;
