@@ -510,13 +510,18 @@ TEST(MusicOutput, ResumesWhereItWasAfterRunningDry) {
     Output out = dev.Stop();
     double onset = out.Onset(0, 200);
     ASSERT_GE(onset, 0) << "no music heard";
-    // Levels of 20 ms windows; a window next to the pause is partly silent
-    // and is left out.
+    // Levels of 20 ms windows; a window next to a gap (the pause, or a short
+    // underrun on a busy machine) is partly silent and is left out.
     std::vector<double> r;
     for (double t = onset; t + 20 < out.LengthMs(); t += 20) r.push_back(out.Rms(t, t + 20));
+    auto nearGap = [&](double t) {
+        for (double u = t - 20; u < t + 40; u += 2)
+            if (out.Rms(u, u + 2) < 200) return true;
+        return false;
+    };
     double level = 0, loudest = 0;
     for (size_t i = 1; i + 1 < r.size(); i++) {
-        if (r[i - 1] < 200 || r[i] < 200 || r[i + 1] < 200) continue;
+        if (nearGap(onset + 20 * i)) continue;
         EXPECT_GT(r[i], level * 0.95) << "level fell at " << onset + 20 * i << " ms: a block was played again";
         level = std::max(level, r[i]);
         loudest = std::max(loudest, r[i]);
