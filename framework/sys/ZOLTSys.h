@@ -172,6 +172,7 @@ public:
     void CloseAudio();
     void GetWAV(int slot, const char* path);
     void PlayWAV(int slot, float pitch, float gain, float pan, int loop);
+    void PlayMusic_Sys(const char* path, int loop);   // Ogg or WAV by the file's first bytes
     void PlayMusic_Ogg_Sys(const char* path, int loop);
     void PlayMusic_Wav_Sys(const char* path, int loop);
     void StopMusicSys();
