@@ -156,6 +156,7 @@ void MyGame::ParseOnlineScores(const std::string& reply) {
 // host or a keyword.
 void MyGame::SendScores(int extra) {
     OnlineAvailable = 0;
+    OnlinePageShown = 0;
     if (ShowName() == "Enter Your Name") return;
     if (!ServerHost[0]) {
         Debuglog("Scores: [server] no score server configured, nothing sent");

@@ -182,6 +182,8 @@ def run(srv, modes, log=None):
             log.append(mode)
         try:
             serve(conn, mode, args)
+        except (ConnectionError, TimeoutError):
+            pass  # the client went away or never spoke: expected here
         except OSError as e:
             sys.stderr.write("persist_servers: %s: %s\n" % (mode, e))
         finally:

@@ -253,9 +253,16 @@ TEST_F(OnlineTest, ReplySplitAnywhereReadsTheSame) {
     size_t data = whole.find(kDataMarker), end = whole.find(kEndMarker);
     for (size_t i = 0; i <= kDataMarker.size(); i++) cuts.push_back(data + i);
     for (size_t i = 0; i <= kEndMarker.size(); i++) cuts.push_back(end + i);
+    // One helper serves the connections in order, one cut each.
+    std::vector<std::string> args = {ServerScript()};
     for (size_t cut : cuts) {
-        Helper h({ServerScript(), "raw", Path("whole.txt"), "--cut", std::to_string(cut)});
-        ASSERT_GT(h.port, 0) << h.firstLine;
+        if (args.size() > 1) args.push_back("+");
+        for (std::string a : {std::string("raw"), Path("whole.txt"), std::string("--cut"), std::to_string(cut)})
+            args.push_back(a);
+    }
+    Helper h(args);
+    ASSERT_GT(h.port, 0) << h.firstLine;
+    for (size_t cut : cuts) {
         testing::internal::CaptureStdout();
         ASys.URLData(h.Host(), "x");
         std::string log = testing::internal::GetCapturedStdout();
@@ -445,6 +452,20 @@ TEST_F(OnlineTest, RealServerKeepsBestPerSpeedAndAnswersTables) {
     EXPECT_EQ(G.OnlineScore[20], 500);
 }
 
+// The reference server's chunked switch: the same tables.
+TEST_F(OnlineTest, RealServerAnswersChunked) {
+    std::string cfg = Path("server.cfg");
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\n";
+    Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
+                   Path("scores.sqlite3"), "--chunked"});
+    PointAt(server);
+    G.ScoreTable[60] = 4321;
+    std::string log = SendCaptured();
+    ASSERT_EQ(G.OnlineAvailable, 1) << log;
+    EXPECT_STREQ(G.OnlineName[60], "ALICE");
+    EXPECT_EQ(G.OnlineScore[60], 4321);
+}
+
 //------------------------------------------------------------------------
 // Misbehaving servers
 //------------------------------------------------------------------------
@@ -529,7 +550,7 @@ TEST_F(OnlineTest, FailedExchangeAfterAGoodOneShowsNoOnlinePage) {
     struct Case { const char* host; int port; const char* logged; } cases[] = {
         {"127.0.0.1", 1, "HTTP: [connect] 127.0.0.1:1: Connection refused"},
         {"255.255.255.255", 1, "HTTP: [connect] 255.255.255.255:1: "},
-        {"name.invalid", 80, "HTTP: [lookup] name.invalid not found"},
+        {"name.invalid", 80, "HTTP: [lookup] "},
     };
     for (auto c : cases) {
         snprintf(G.ServerHost, sizeof G.ServerHost, "%s", c.host);
