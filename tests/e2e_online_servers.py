@@ -209,6 +209,7 @@ def come_back(root):
         answered = exchange(game, 2, TABLES, name + " (second)")
         if "[panel]" in game.log_text():
             raise Failed("%s: the panel showed an online page before any tables came" % name)
+        hold("Left")  # back to Start
         panel_shows_online(game, name)
         if served != ["reset", "sized"]:
             raise Failed("%s: the server saw %s" % (name, served))
