@@ -15,3 +15,8 @@ add_test(NAME persist_e2e_online_servers
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_online_servers.py
           $<TARGET_FILE:quillhop> $<TARGET_FILE:online_prime>)
 set_tests_properties(persist_e2e_online_servers PROPERTIES LABELS e2e TIMEOUT 900)
+
+# Under X: the window keeps taking events while an exchange waits.
+qh_gtest(test_persist_window LABELS window
+  SOURCES test_persist_window.cpp
+  LIBS zoltframe glfw X11)
