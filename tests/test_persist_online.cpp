@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +16,19 @@
 #include "test_persist_fixture.h"
 
 extern char** environ;
+
+// The system resolver, except for one name that never gets an answer (as
+// with an unreachable name server), for the lookup deadline.
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** res) noexcept {
+    if (node && strcmp(node, "never-answers.test") == 0) {
+        sleep(120);
+        return EAI_AGAIN;
+    }
+    using Resolver = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static Resolver real = (Resolver)dlsym(RTLD_NEXT, "getaddrinfo");
+    return real ? real(node, service, hints, res) : EAI_FAIL;
+}
 
 namespace {
 
@@ -563,6 +578,22 @@ TEST_F(OnlineTest, FailedExchangeAfterAGoodOneShowsNoOnlinePage) {
         EXPECT_EQ(ASys.URLGrabbed, "") << c.host;
         EXPECT_STREQ(G.OnlineName[20], "GOOD") << c.host;
     }
+}
+
+// A name server that never answers costs the deadline, not more: the
+// exchange gives up on the lookup and says so.
+TEST_F(OnlineTest, NameLookupCountsInsideTheDeadline) {
+    ASys.URLDeadlineMs = 1000;
+    ASys.URLGrabbed = "stale";
+    auto t0 = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    ASys.URLData("never-answers.test", "x");
+    std::string log = testing::internal::GetCapturedStdout();
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(secs, 60);  // the lookup itself would take 120 s
+    EXPECT_NE(log.find("HTTP: [lookup] no answer for never-answers.test within the deadline"), std::string::npos)
+        << log;
+    EXPECT_EQ(ASys.URLGrabbed, "");
 }
 
 // The shipped deadline, once: a server trickling bytes forever is cut off
