@@ -45,6 +45,7 @@ void MyGame::Launch(const char* path) {
     Settings[10] = 1;
     Settings[101] = 2;
     KeyDefaults();
+    OnlineAvailable = 0;  // before Load: its score exchange may set it
     Load();
     AddDefaultCredits();
     DebugMode = Settings[22];
@@ -60,7 +61,6 @@ void MyGame::Launch(const char* path) {
     BoardTimer = 0;
     BoardPage = 0;
     BoardSlide = 0;
-    OnlineAvailable = 0;
     Save();
     GameLoop();
 }

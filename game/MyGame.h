@@ -130,6 +130,8 @@ public:
     int BoardTimer = 0, BoardPage = 0;
     float BoardSlide = 0;
     int OnlineAvailable = 0;
+    // Set once the panel has shown the online page of the latest reply.
+    int OnlinePageShown = 0;
     int SaveStage = 0;
     int SaveCheck = 0;
     // Local tables: block s*20 per speed s (0..4 top five, 5..9 last five).

@@ -73,6 +73,10 @@ void MyGame::DisplayScoreboard() {
     float wobX = Sin(Mills() * 0.25f) * 4 - 4, wobY = -Cos(Mills() * 0.4f) * 3;
     static const char* const titles[3] = {"Top 5", "Last 5", "Top Online"};
     Text((float)p, h / 2 - 170, titles[BoardPage], 1);
+    if (BoardPage == 2 && !OnlinePageShown) {
+        OnlinePageShown = 1;
+        Debuglog(fstr("Scores: [panel] Top Online shown, first %s %d", OnlineName[b], OnlineScore[b]));
+    }
     if (BoardPage == 2) SetSize(0.75f);
     for (int k = 0; k < 5; k++) {
         float nameY = h / 2 - 139.5f + 67 * k;

@@ -272,19 +272,27 @@ public:
     //--------------------------------------------------------------------
     // [SECTION] HTTP
     //--------------------------------------------------------------------
+    // The text between the markers of the last exchange; empty after a
+    // failed one.
     std::string URLGrabbed;
-    // Bounds of one exchange: the whole fetch ends after URLDeadlineMs,
-    // at most URLReplyCap bytes of the reply are read.
+    // Sent as the User-Agent header (the engine names the game and its
+    // version).
+    std::string URLUserAgent;
+    // Bounds of one exchange: the whole fetch, name lookup included, ends
+    // after URLDeadlineMs; at most URLReplyCap bytes of the reply are read.
     int URLDeadlineMs = 10000;
     int URLReplyCap = 1 << 20;
     // host is "name" (port 80), "name:port" or "[v6]:port".
     void URLData(std::string host, std::string pathAndQuery);
     void URLDataOld(std::string host, std::string pathAndQuery);
     int OpenBrowser_Sys(std::string address);
-    // Marker framing of one received block: html collects the block's text
-    // bytes, grabbed gets what lies between "[-\r\nData-]" and "[-\r\nEnd-]".
-    // Pure, linear in the block.
-    static void URLFrameBlock(const char* data, size_t len, std::string& html, std::string& grabbed);
+    // Interprets a whole reply: status line and headers, a chunked, sized
+    // or close-delimited body, then the text between "[-\r\nData-]" and
+    // "[-\r\nEnd-]". True with framed set for a 2xx reply carrying both
+    // markers; otherwise false with "[stage] reason" in failure. Pure.
+    static bool URLParseReply(const std::string& raw, std::string& framed, std::string& failure);
+    // True once a sized or chunked reply read so far has all its bytes.
+    static bool URLReplyComplete(const std::string& raw);
 
     //--------------------------------------------------------------------
     // [SECTION] Clock, identity and logging
