@@ -214,6 +214,8 @@ TEST(UrlReply, WholeReplies) {
         {"sized, cut short", Reply("200 OK", "Content-Length: 500\r\n", body), "", "[reply] body cut short"},
         {"two lengths", Reply("200 OK", "Content-Length: 5\r\nContent-Length: 6\r\n", body), "",
          "[reply] bad Content-Length"},
+        {"overlong length", Reply("200 OK", "Content-Length: 66666666666666666666666\r\n", body), "",
+         "[reply] bad Content-Length"},
         {"500 with markers", Reply("500 Internal Server Error", "", body), "", "[status] 500 Internal Server Error"},
         {"404", Reply("404 Not Found", "", "gone"), "", "[status] 404 Not Found"},
         {"301", Reply("301 Moved Permanently", "Location: https://scores.example/x\r\n", body), "",

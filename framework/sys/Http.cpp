@@ -372,8 +372,10 @@ int ParseHead(const std::string& raw, size_t from, ReplyHead& head, std::string&
                 head.chunked = last.size() == 7 && StartsWithNoCase(last, 0, "chunked");
             } else if (colon == 14 && StartsWithNoCase(line, 0, "content-length")) {
                 long long v = 0;
+                // At most 15 digits, so the value cannot overflow.
                 bool ok = !value.empty() && value.size() <= 15;
-                for (char c : value) {
+                for (size_t i = 0; ok && i < value.size(); i++) {
+                    char c = value[i];
                     if (c < '0' || c > '9') ok = false;
                     else v = v * 10 + (c - '0');
                 }
