@@ -22,7 +22,7 @@
 // scene alike. Prints per round and scene the median, and per scene the
 // median and p90 over all rounds, with the load average before and after.
 //
-// Usage: bench_scenes [rounds] [frames-per-round] [image-dir]
+// Usage: bench_scenes [rounds] [frames-per-round] [image-dir] [only-scene]
 // The images are written as PNG files to image-dir (a temporary folder
 // when not given) and loaded through the engine's loader; a peer script
 // can load the very same files. Needs an X display (xvfb-run -a).
@@ -298,6 +298,7 @@ int main(int argc, char** argv) {
            frames, ASys.CanvasWidth, ASys.CanvasHeight, sysconf(_SC_NPROCESSORS_ONLN), load0, dir.c_str());
     for (int round = 0; round < rounds; round++) {
         for (Scene& s : scenes) {
+            if (argc > 4 && strcmp(argv[4], s.name) != 0) continue;
             if (!s.build) {   // the sprite list, handed over once for the round
                 SpritesSheet(*core);
                 ASys.RenderBuffer();
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
     printf("load average %.2f before, %.2f after; peak resident memory %.1f MiB\n", load0, LoadAverage(),
            PeakKb() / 1024.0);
     for (Scene& s : scenes) {
+        if (s.ms.empty()) continue;
         if (s.paced)
             printf("%-13s process CPU at 60 Hz: median %6.1f %%  p90 %6.1f %% of one core (per round)\n", s.name,
                    Median(s.ms), P90(s.ms));
