@@ -501,6 +501,20 @@ TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
     ASys.TrimFrames = 1;
 }
 
+// The blurred array of a slot is only ever cleared: it takes memory only
+// once something draws it, and then draws nothing visible.
+TEST_F(Window, BlurredImageGetsItsClearedArrayWhenFirstDrawn) {
+    InstallColourSheet(5, {kRed, kGreen});
+    ASSERT_TRUE(ImageBlur[5].empty());
+    RectAt(400, 300, 100, 100, 0, 0, 255);
+    double* b = ImageAt(5, 1, 400, 300);
+    b[0] = 13;
+    Frame();
+    EXPECT_EQ(ImageBlur[5], std::vector<unsigned char>(128 * 128 * 4, 0));
+    EXPECT_EQ(ASys.ObjCount, 2);
+    EXPECT_TRUE(Near(Pixel(400, 300), kBlue));
+}
+
 TEST_F(Window, TextAdvancesByTheWidthTable) {
     // A font whose every glyph is a 2-pixel white bar at the cell's centre.
     unsigned w = 32 * 16, h = 32 * 6;
