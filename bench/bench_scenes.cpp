@@ -15,8 +15,10 @@
 //   empty-60hz     a frame with nothing but the clear, paced the same way
 //   sprites-cells  "sprites" with every frame drawn as its whole cell
 //   sprites-begin  "sprites" sent through glBegin/glEnd (the engine's
-//                  other vertex path); these two show what the ink trim
-//                  and the vertex buffer each save
+//                  other vertex path); these two alternate frame by frame
+//                  with plain "sprites" frames and also print the ratio of
+//                  the medians, what the ink trim and the vertex buffer
+//                  each save under the same load
 //
 // Rounds run the scenes in turn, so a change in machine load hits every
 // scene alike. Prints per round and scene the median, and per scene the
@@ -216,8 +218,10 @@ struct Scene {
     const char* name;
     void (*build)(ZOLTCore&);   // null: draw the list handed over before
     bool paced;
-    std::vector<double> ms, roundMedian;
     int trim = 1, immediate = 0;
+    std::vector<double> ms, roundMedian, ratios;
+    Scene(const char* n, void (*b)(ZOLTCore&), bool p, int t = 1, int im = 0)
+        : name(n), build(b), paced(p), trim(t), immediate(im) {}
 };
 
 void SpritesSheet(ZOLTCore& core) { Sprites(core, kSheet); }
@@ -284,14 +288,14 @@ int main(int argc, char** argv) {
         }
 
     Scene scenes[] = {
-        {"sprites", SpritesSheet, false, {}, {}},
-        {"sprites-once", nullptr, false, {}, {}},
-        {"single-image", SpritesSingle, false, {}, {}},
-        {"menu", Menu, false, {}, {}},
-        {"menu-60hz", Menu, true, {}, {}},
-        {"empty-60hz", Empty, true, {}, {}},
-        {"sprites-cells", SpritesSheet, false, {}, {}, 0, 0},
-        {"sprites-begin", SpritesSheet, false, {}, {}, 1, 1},
+        {"sprites", SpritesSheet, false},
+        {"sprites-once", nullptr, false},
+        {"single-image", SpritesSingle, false},
+        {"menu", Menu, false},
+        {"menu-60hz", Menu, true},
+        {"empty-60hz", Empty, true},
+        {"sprites-cells", SpritesSheet, false, 0, 0},
+        {"sprites-begin", SpritesSheet, false, 1, 1},
     };
     double load0 = LoadAverage();
     printf("bench_scenes: %d rounds x %d frames, window %dx%d, %ld cores, load average %.2f, images in %s\n", rounds,
@@ -321,6 +325,17 @@ int main(int argc, char** argv) {
                 }
                 double share = (CpuSeconds() - c0) / (Ms(w0, Clock::now()) / 1000) * 100;
                 round_ms.push_back(share);
+            } else if (s.trim == 0 || s.immediate == 1) {
+                std::vector<double> base;
+                for (int i = 0; i < 2 * frames; i++) {
+                    bool variant = (i & 1) == 0;
+                    ASys.TrimFrames = variant ? s.trim : 1;
+                    ASys.ImmediateMode = variant ? s.immediate : 0;
+                    auto t0 = Clock::now();
+                    FrameOf(*core, s.build);
+                    (variant ? round_ms : base).push_back(Ms(t0, Clock::now()));
+                }
+                s.ratios.push_back(Median(round_ms) / Median(base));
             } else {
                 for (int i = 0; i < frames; i++) {
                     auto t0 = Clock::now();
@@ -342,7 +357,8 @@ int main(int argc, char** argv) {
             printf("%-13s process CPU at 60 Hz: median %6.1f %%  p90 %6.1f %% of one core (per round)\n", s.name,
                    Median(s.ms), P90(s.ms));
         else
-            printf("%-13s median %7.2f ms  p90 %7.2f ms per frame\n", s.name, Median(s.ms), P90(s.ms));
+            printf("%-13s median %7.2f ms  p90 %7.2f ms per frame%s\n", s.name, Median(s.ms), P90(s.ms),
+                   s.ratios.empty() ? "" : ASys.fstrSys("  (%.2f x the interleaved sprites frames)", Median(s.ratios)));
     }
     ASys.Close();
     return 0;
