@@ -58,10 +58,10 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 // Park-Miller minimal standard generator: exact in double arithmetic too,
 // so a script in another language draws the same numbers.
 struct Rng {
-    double seed = 12345;
+    unsigned long long seed = 12345;
     double Next() {   // 0 <= value < 1
-        seed = std::fmod(seed * 16807.0, 2147483647.0);
-        return seed / 2147483647.0;
+        seed = seed * 16807ULL % 2147483647ULL;
+        return (double)seed / 2147483647.0;
     }
 };
 
