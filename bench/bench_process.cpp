@@ -1,15 +1,21 @@
 // bench_process - whole-program figures of the real game binary: start-up
 // time to the first update, CPU share of one core while the title screen
-// idles, and peak resident memory.
+// idles, and peak resident memory on the title and after one round, played
+// by pressing keys with xdotool (start, Normal speed, then walking left
+// into the gate until the round ends and its scores are saved).
 //
 // Usage: bench_process <path/to/quillhop> [idle-seconds]
-// Needs DISPLAY (run under xvfb-run -a). The game runs from a temporary
-// copy of its folder so no settings or scores of the build are touched.
+// Needs DISPLAY (run under xvfb-run -a) and xdotool. The game runs from a
+// temporary copy of its folder so no settings or scores of the build are
+// touched.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +54,30 @@ static long StatusKb(pid_t pid, const char* key) {
     while (std::getline(f, line))
         if (line.rfind(key, 0) == 0) return atol(line.c_str() + strlen(key) + 1);
     return -1;
+}
+
+// Newest modification time of the score files (Save_*.sav) in dir.
+static long long ScoreStamp(const std::string& dir) {
+    long long newest = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.rfind("Save_", 0) != 0) continue;
+            struct stat st{};
+            if (stat((dir + "/" + n).c_str(), &st) == 0)
+                newest = std::max(newest, (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+        }
+        closedir(d);
+    }
+    return newest;
+}
+
+static int Xdo(const std::string& args) { return system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+// Holds a key long enough for a loaded machine's 16 ms poll to see it.
+static void Hold(const char* key) {
+    Xdo(std::string("keydown ") + key + " sleep 0.25 keyup " + key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
 }
 
 int main(int argc, char** argv) {
@@ -107,6 +137,26 @@ int main(int argc, char** argv) {
     long hwm = StatusKb(pid, "VmHWM");
     double share = (double)(t1 - t0) / sysconf(_SC_CLK_TCK) / Seconds(w0, w1) * 100.0;
 
+    // One round: start, Normal speed, walk left into the gate; the round
+    // is over once the return to the menu has saved the score file.
+    long long stamp = ScoreStamp(work);
+    Xdo("search --name '^Quillhop$' windowfocus --sync");
+    Hold("Return");
+    Hold("Return");
+    Xdo("keydown Left");
+    auto roundStart = Clock::now();
+    bool roundOver = false;
+    while (Seconds(roundStart, Clock::now()) < 120) {
+        if (ScoreStamp(work) != stamp) {
+            roundOver = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    Xdo("keyup Left");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long hwmRound = StatusKb(pid, "VmHWM");
+
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -117,6 +167,10 @@ int main(int argc, char** argv) {
     printf("start-up to first update     : %8.1f ms\n", firstFrame * 1000);
     printf("start-up to main sheet loaded: %8.1f ms\n", loaded * 1000);
     printf("title screen idle CPU        : %8.1f %% of one core (over %.1f s)\n", share, idleSeconds);
-    printf("peak resident memory         : %8.1f MiB\n", hwm / 1024.0);
+    printf("peak resident memory, title  : %8.1f MiB\n", hwm / 1024.0);
+    if (roundOver)
+        printf("peak resident memory, round  : %8.1f MiB (after one round and its save)\n", hwmRound / 1024.0);
+    else
+        printf("peak resident memory, round  : no round ended within 120 s (is xdotool installed?)\n");
     return 0;
 }

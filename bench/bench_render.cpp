@@ -1,7 +1,7 @@
 // bench_render - frame cost of the render pass in the real window: the
 // largest draw list of sprites from one sheet, and a menu-like mix that
 // switches textures often. Prints milliseconds per frame (median, p90),
-// texture uploads and batches per frame, for vertex arrays and for
+// texture uploads and batches per frame, for the vertex buffer and for
 // glBegin/glEnd. Needs an X display (xvfb-run -a works).
 #include <malloc.h>
 
@@ -51,7 +51,7 @@ std::vector<unsigned char> Sheet(unsigned cols, unsigned rows, unsigned size) {
 }
 
 // Renders the handed-over list `frames` times per path after a warm-up,
-// alternating vertex arrays and glBegin/glEnd frame by frame so that both
+// alternating the vertex buffer and glBegin/glEnd frame by frame so that both
 // see the same machine load.
 void Run(const char* scene, int frames) {
     for (int i = 0; i < 10; i++) ASys.RenderSys(0);
@@ -70,7 +70,7 @@ void Run(const char* scene, int frames) {
     for (int path = 0; path < 2; path++) {
         std::sort(ms[path].begin(), ms[path].end());
         printf("%-34s %-15s median %6.2f ms  p90 %6.2f ms  uploads/frame %5.2f  batches/frame %6.1f\n", scene,
-               path ? "glBegin/glEnd" : "vertex arrays", ms[path][frames / 2], ms[path][frames * 9 / 10],
+               path ? "glBegin/glEnd" : "vertex buffer", ms[path][frames / 2], ms[path][frames * 9 / 10],
                (double)uploads[path] / frames, (double)batches[path] / frames);
     }
 }
@@ -180,7 +180,7 @@ int main() {
     }
     std::sort(ms.begin(), ms.end());
     printf("%-34s %-15s median %6.2f ms  p90 %6.2f ms  uploads/frame %5.2f\n", "(b) with the backdrop repainted",
-           "vertex arrays", ms[frames / 2], ms[frames * 9 / 10], (double)uploads / frames);
+           "vertex buffer", ms[frames / 2], ms[frames * 9 / 10], (double)uploads / frames);
     ASys.Close();
     return 0;
 }

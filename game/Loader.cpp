@@ -34,7 +34,10 @@ void MyGame::Loader() {
     }
     LoadTo += 1;
     LoadingScreen();
-    if (LoadTo - 40 > 20 && !working) LoadTo = 0;
+    if (LoadTo - 40 > 20 && !working) {
+        LoadTo = 0;
+        ReleaseImg(60);   // the logo sheet serves only this loading screen
+    }
 }
 
 // Gradient, the logo assembling from 25 x 25 cells in diagonal waves, and

@@ -97,11 +97,13 @@ void MyGame::KeepAlive() {
             Render();
         }
         if (Paused == 0) MusicHandler();
-        // Sleep until shortly before the earlier timer falls due instead of
-        // spinning on the clock: an idle screen must not burn a core. The
-        // four queued music buffers last far longer than one wait.
+        // Sleep until the earlier timer falls due instead of spinning on
+        // the clock: an idle screen must not burn a core. Mills() counts
+        // whole milliseconds, so a wait of due - Mills() never wakes before
+        // the timer's millisecond. The four queued music buffers last far
+        // longer than one wait.
         int due = NextUpdate < NextRender ? NextUpdate : NextRender;
-        int wait = due - Mills() - 1;
+        int wait = due - Mills();
         if (wait > 16) wait = 16;
         if (wait > 0 && GameBreak == 0) Rest(wait);
         return;

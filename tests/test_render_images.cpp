@@ -259,6 +259,28 @@ TEST(Packing, SheetCellsAndTextureSides) {
     }
 }
 
+// The ink bounds measured at packing, in texture pixels: the smallest
+// rectangle of pixels with any alpha, per frame, empty for a clear frame.
+TEST(Packing, InkBoundsOfEveryFrame) {
+    Pixels px((size_t)96 * 32 * 4, 0);   // three 32-pixel frames
+    Put(px, 96, 3, 5, {9, 9, 9, 1});     // frame 0: two faint pixels
+    Put(px, 96, 20, 30, {9, 9, 9, 255});
+    Put(px, 96, 64 + 31, 0, {9, 9, 9, 255});   // frame 2: the far corner; frame 1 clear
+    ZOLTSys::PackedImage p;
+    ASSERT_EQ(Pack(px, 96, 32, 32, p), 0);
+    ASSERT_EQ(p.trim.size(), 3u);
+    auto box = [](const FrameTrim& t) { return std::vector<int>{t.x0, t.y0, t.x1, t.y1}; };
+    EXPECT_EQ(box(p.trim[0]), (std::vector<int>{4 + 3, 4 + 5, 4 + 21, 4 + 31}));
+    EXPECT_EQ(p.trim[1].x0, p.trim[1].x1);
+    EXPECT_EQ(box(p.trim[2]), (std::vector<int>{80 + 4 + 31, 4, 80 + 4 + 32, 5}));
+
+    Pixels one((size_t)16 * 16 * 4, 0);   // a single image: no margin
+    Put(one, 16, 0, 15, {1, 1, 1, 255});
+    ASSERT_EQ(Pack(one, 16, 16, 16, p), 0);
+    ASSERT_EQ(p.trim.size(), 1u);
+    EXPECT_EQ(box(p.trim[0]), (std::vector<int>{0, 15, 1, 16}));
+}
+
 TEST(Packing, EdgeColoursFillMarginsFromOpaqueNeighbours) {
     Pixels px = Solid(64, 32, 200, 100, 0);
     for (unsigned y = 0; y < 32; y++) Put(px, 64, 31, y, {255, 0, 255, 255});   // key column
@@ -377,8 +399,33 @@ TEST_F(Loading, SlotTablesFollowTheWindowShape) {
     EXPECT_FLOAT_EQ(iSizeScaled[4], 0.05f);
     EXPECT_EQ(iFramesSquare[4], 32);
     EXPECT_EQ(Image[4].size(), 128u * 128 * 4);
-    EXPECT_EQ(ImageBlur[4], Pixels(128u * 128 * 4, 0));
+    EXPECT_TRUE(ImageBlur[4].empty());   // sized (cleared) only when something draws it
     EXPECT_NE(ASys.ImageGen[4], gen);   // the renderers upload it again
+}
+
+// An image asked to go stays for the frame already handed over with it,
+// goes (pixels and all) at the next hand-over, and loads again as usual;
+// a load before it goes cancels the release.
+TEST_F(Loading, ReleasedImageGoesAfterTheFrameThatDrewIt) {
+    WriteBytes(dir / "Data/1/logo.png", EncodePNG(Solid(64, 32, 1, 2, 3), 64, 32));
+    Load(7, "logo", 32);
+    ASSERT_EQ(iFrames[7], 2);
+    Core.ReleaseImg(7);
+    ASys.RenderBuffer();   // the frame that still draws it
+    EXPECT_EQ(iFrames[7], 2);
+    ASys.RenderBuffer();
+    EXPECT_EQ(iFrames[7], -1);
+    EXPECT_EQ(Image[7].capacity(), 0u);
+    EXPECT_EQ(Core.DrawImg(7, 10, 10), -1);
+
+    Load(7, "logo", 32);
+    EXPECT_EQ(iFrames[7], 2);
+    Core.ReleaseImg(7);
+    Load(7, "logo", 32);   // loaded again before the release was due
+    for (int i = 0; i < 3; i++) ASys.RenderBuffer();
+    EXPECT_EQ(iFrames[7], 2);
+    EXPECT_EQ(Image[7].size(), 128u * 128 * 4);
+    ASys.DrawTo = 0;
 }
 
 TEST_F(Loading, FailuresLeaveTheSlotEmpty) {

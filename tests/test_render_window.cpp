@@ -450,6 +450,101 @@ TEST_F(Window, SingleImageRotatesAndScales) {
     EXPECT_TRUE(Near(Pixel(400, 318), kBlack));
 }
 
+// Frames whose ink covers only part of their cell, drawn over a gradient
+// at several sizes, turns, tints and alphas, in both filters and both
+// alpha blends: drawing only each frame's ink must leave the same pixels
+// as drawing the whole cell; smooth filtering may round a channel by 1.
+// (Positions and sizes keep pixel centres off texel edges, where either
+// drawing may round to either texel.)
+TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
+    // Four 32-pixel frames: an off-centre blob with a half-transparent rim,
+    // a thin bar at the cell's edge, a single pixel, and nothing at all.
+    std::vector<unsigned char> px(128 * 32 * 4, 0);
+    auto put = [&](int f, int x, int y, int a) {
+        unsigned char* p = &px[((size_t)y * 128 + f * 32 + x) * 4];
+        p[0] = (unsigned char)(60 * f + 80);
+        p[1] = (unsigned char)(200 - x * 3);
+        p[2] = (unsigned char)(y * 7);
+        p[3] = (unsigned char)a;
+    };
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            int d = (x - 10) * (x - 10) + (y - 20) * (y - 20);
+            if (d < 50) put(0, x, y, d < 30 ? 255 : 128);
+        }
+    for (int y = 3; y < 29; y++) put(1, 31, y, 255);
+    put(2, 5, 6, 255);
+    InstallImage(5, px, 128, 32, 32);
+    std::vector<unsigned char> single(16 * 16 * 4, 0);   // a single image with a corner of ink
+    for (int y = 9; y < 16; y++)
+        for (int x = 0; x < 5; x++) single[(y * 16 + x) * 4 + 1] = single[(y * 16 + x) * 4 + 3] = 255;
+    InstallImage(6, single, 16, 16, 16);
+
+    auto scene = [](int blend) {
+        double* bg = Record(2);   // a gradient under everything
+        double corners[8] = {-400, -300, 400, -300, 400, 300, -400, 300};
+        for (int k = 0; k < 8; k++) bg[k + 1] = corners[k];
+        ColourA(bg, 200, 40, 10);
+        ColourB(bg, 10, 90, 220);
+        if (blend != 1) Record(50)[1] = blend;
+        const double sizes[] = {0.5213, 1.0071, 1.3719, 1.4833};
+        const double turns[] = {0, 33, 90, 200.5};
+        int n = 0;
+        for (int row = 0; row < 5; row++)
+            for (int col = 0; col < 8; col++, n++) {
+                double* r = ImageAt(n % 5 == 4 ? 6 : 5, n % 4, 60.3137f + 95 * col + 0.2711f * row, 70.4129f + 110 * row + 0.6173f * col);
+                r[3] = 400 * sizes[n % 4];
+                r[4] = -400 * sizes[(n / 4) % 4];
+                r[18] = turns[(n / 3) % 4];
+                ColourA(r, 255 - 20 * col, 200, 120 + 20 * row, 140 + 23 * (n % 5));
+                ColourB(r, 255 - 20 * col, 200, 120 + 20 * row, 140 + 23 * (n % 5));
+            }
+        return n;
+    };
+    struct Case { int smooth, blend; } cases[] = {{0, 1}, {1, 1}, {0, 2}, {1, 2}};
+    for (Case c : cases) {
+        ASys.DrawSet[49] = (float)c.smooth;
+        std::vector<unsigned char> shot[2];
+        for (int trim = 0; trim < 2; trim++) {
+            ASys.TrimFrames = trim;
+            int n = scene(c.blend);
+            Frame();
+            // The single image's ink touches its texture's edge, where smooth
+            // filtering wraps in the far edge: every fifth sprite stays whole.
+            EXPECT_EQ(ASys.TrimmedCount, trim ? n - (c.smooth ? n / 5 : 0) : 0);
+            EXPECT_EQ(ASys.ObjCount, n + 1);
+            ASys.ScreenToBuffer();
+            shot[trim] = Image[100];
+        }
+        ASSERT_EQ(shot[0].size(), 800u * 600 * 4);
+        size_t differ = 0, first = 0;
+        int tol = c.smooth ? 1 : 0;
+        for (size_t i = 0; i < shot[0].size(); i += 4) {
+            bool same = true;
+            for (int k = 0; k < 3; k++) same = same && std::abs(shot[0][i + k] - shot[1][i + k]) <= tol;
+            if (!same && differ++ == 0) first = i / 4;
+        }
+        EXPECT_EQ(differ, 0u) << "smooth " << c.smooth << " blend " << c.blend << ": first at (" << first % 800
+                              << ", " << first / 800 << ")";
+    }
+    ASys.DrawSet[49] = 0;
+    ASys.TrimFrames = 1;
+}
+
+// The blurred array of a slot is only ever cleared: it takes memory only
+// once something draws it, and then draws nothing visible.
+TEST_F(Window, BlurredImageGetsItsClearedArrayWhenFirstDrawn) {
+    InstallColourSheet(5, {kRed, kGreen});
+    ASSERT_TRUE(ImageBlur[5].empty());
+    RectAt(400, 300, 100, 100, 0, 0, 255);
+    double* b = ImageAt(5, 1, 400, 300);
+    b[0] = 13;
+    Frame();
+    EXPECT_EQ(ImageBlur[5], std::vector<unsigned char>(128 * 128 * 4, 0));
+    EXPECT_EQ(ASys.ObjCount, 2);
+    EXPECT_TRUE(Near(Pixel(400, 300), kBlue));
+}
+
 TEST_F(Window, TextAdvancesByTheWidthTable) {
     // A font whose every glyph is a 2-pixel white bar at the cell's centre.
     unsigned w = 32 * 16, h = 32 * 6;

@@ -33,6 +33,11 @@ void ZOLTCore::LoadFont(int slot, std::string name) {
     ASys.FontImage = slot;
 }
 
+// Empties slot once the frame on screen no longer draws it, giving its
+// memory back (an image only a loading screen shows, say). Loading the
+// slot again works as usual.
+void ZOLTCore::ReleaseImg(int slot) { ASys.ReleaseImageLater(slot); }
+
 //------------------------------------------------------------------------
 // [SECTION] Pixel buffers
 //------------------------------------------------------------------------

@@ -190,6 +190,7 @@ public:
     void LoadImg(int slot, std::string name, int size);
     void LoadImgFull(int slot, std::string name, int size);
     void LoadFont(int slot, std::string name);
+    void ReleaseImg(int slot);
     void CreateBuffer(int slot, int size);
     void BufferCLS(int slot);
     void BufferFill(int slot, int r, int g, int b, int a);

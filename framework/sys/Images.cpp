@@ -63,6 +63,31 @@ void EdgeColours(std::vector<unsigned char>& px, int side) {
     }
 }
 
+// Ink bounds of each frame: the smallest rectangle holding every pixel
+// with alpha above 0 inside the frame's sz x sz square, which starts at
+// (col * cell + inset, row * cell + inset) of the side x side texture.
+std::vector<FrameTrim> MeasureTrim(const std::vector<unsigned char>& px, int side, int frames,
+                                                    int perRow, int cell, int inset, int sz) {
+    std::vector<FrameTrim> out((size_t)frames);
+    for (int f = 0; f < frames; f++) {
+        int fx = (f % perRow) * cell + inset, fy = (f / perRow) * cell + inset;
+        int x0 = fx + sz, y0 = fy + sz, x1 = fx, y1 = fy;
+        for (int y = fy; y < fy + sz && y < side; y++) {
+            const unsigned char* row = &px[((size_t)y * side) * 4];
+            for (int x = fx; x < fx + sz && x < side; x++) {
+                if (row[x * 4 + 3] == 0) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y + 1);
+            }
+        }
+        if (x1 <= x0) x0 = x1 = fx, y0 = y1 = fy;   // nothing visible
+        out[f] = {(unsigned short)x0, (unsigned short)y0, (unsigned short)x1, (unsigned short)y1};
+    }
+    return out;
+}
+
 // Refusal text with numbers filled in.
 std::string Why(const char* fmt, long a, long b) {
     char buf[160];
@@ -213,6 +238,7 @@ int ZOLTSys::PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h
                 d[3] = s[3];
             }
         }
+        out.trim = MeasureTrim(out.pixels, sz, 1, 1, sz, 0, sz);
         return 0;
     }
 
@@ -229,6 +255,7 @@ int ZOLTSys::PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h
         }
     }
     EdgeColours(out.pixels, S);
+    out.trim = MeasureTrim(out.pixels, S, out.frames, out.framesW, out.cell, 4, sz);
     return 0;
 }
 
@@ -268,12 +295,15 @@ void ZOLTSys::GetPNG(int slot, const char* path, unsigned size) {
     InstallPacked(slot, p);
 }
 
-// Makes a packed image the content of slot: pixels, a cleared blur copy,
-// the frame tables, and a new generation so the texture is re-uploaded.
+// Makes a packed image the content of slot: pixels, the frame tables and
+// their ink bounds, and a new generation so the texture is re-uploaded.
+// The blurred array starts cleared: it is released here and only sized
+// (to zeros) when something first draws it.
 void ZOLTSys::InstallPacked(int slot, PackedImage& p) {
     if (!SlotInTables(slot)) return;
+    CancelRelease(slot);
     Image[slot].swap(p.pixels);
-    ImageBlur[slot].assign((size_t)p.side * p.side * 4, 0);
+    std::vector<unsigned char>().swap(ImageBlur[slot]);
     iFrames[slot] = p.frames;
     iFramesW[slot] = p.framesW;
     iFramesWz[slot] = p.framesWz;
@@ -281,6 +311,8 @@ void ZOLTSys::InstallPacked(int slot, PackedImage& p) {
     iFramesSquare[slot] = p.square;
     iSizeScaled[slot] = p.cell / ViewWidth;
     ImageGen[slot]++;
+    iTrim[slot].swap(p.trim);
+    iTrimGen[slot] = ImageGen[slot];
 }
 
 //------------------------------------------------------------------------
@@ -293,16 +325,47 @@ void ZOLTSys::Buffer_Create(int slot, int size) {
         Debuglog(fstrSys("Buffer size %i refused", size));
         return;
     }
+    CancelRelease(slot);
     Image[slot].resize((size_t)size * size * 4);
-    ImageBlur[slot].resize((size_t)size * size * 4);
+    std::vector<unsigned char>().swap(ImageBlur[slot]);
     iFrames[slot] = 1;
     iFramesW[slot] = size;
     iFramesWz[slot] = 1.0f;
     iSize[slot] = size;
     iFramesSquare[slot] = size;
     iSizeScaled[slot] = size / ViewWidth;
+    iTrim[slot].clear();
     Buffer_Fill(slot, 0, 0, 0, 0);
-    std::fill(ImageBlur[slot].begin(), ImageBlur[slot].end(), 0);
+}
+
+// An image slot can be emptied once the frames that draw it are gone:
+// the release waits for the second hand-over after the request, so the
+// list handed over with the request (which may still draw the slot) is
+// replaced before the pixels go. Loading or creating the slot again
+// cancels a waiting release.
+void ZOLTSys::ReleaseImageLater(int slot) {
+    if (!SlotInTables(slot)) return;
+    ReleaseAt[slot] = HandOvers + 2;
+}
+
+void ZOLTSys::CancelRelease(int slot) {
+    if (slot >= 0 && slot < kImageSlots) ReleaseAt[slot] = 0;
+}
+
+// Called at each hand-over: empties the slots whose release is due and
+// gives their memory (and texture objects) back.
+void ZOLTSys::ReleaseDue() {
+    for (int slot = 0; slot < kImageSlots; slot++) {
+        if (ReleaseAt[slot] == 0 || HandOvers < ReleaseAt[slot]) continue;
+        ReleaseAt[slot] = 0;
+        iFrames[slot] = -1;
+        std::vector<unsigned char>().swap(Image[slot]);
+        std::vector<unsigned char>().swap(ImageBlur[slot]);
+        std::vector<FrameTrim>().swap(iTrim[slot]);
+        ImageGen[slot]++;
+        DropTextures(slot);
+        Debuglog(fstrSys("Image %i released", slot));
+    }
 }
 
 // Fills the whole buffer with one colour (channels clamped to 0..255).

@@ -18,6 +18,8 @@ void ZOLTSys::RenderBuffer() {
     if (n > kDrawListRecords) n = kDrawListRecords;
     DrawToRT = n;
     memcpy(DrawR, Draw, sizeof(double) * kDrawSlots * (size_t)n);
+    HandOvers++;
+    ReleaseDue();
 }
 
 //------------------------------------------------------------------------
@@ -68,6 +70,7 @@ void ZOLTSys::RenderSys(float ov) {
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    PassBlendMode(1);
     if (Wireframe == 1)
         glDisable(GL_TEXTURE_2D);
     else
@@ -87,6 +90,7 @@ void ZOLTSys::RenderSys(float ov) {
     ObjCount = 0;
     BatchCount = 0;
     UploadCount = 0;
+    TrimmedCount = 0;
     int n = DrawToRT;
     if (n > kDrawRSize / kDrawSlots) n = kDrawRSize / kDrawSlots;
     for (int r = 0; r < n; r++) {
@@ -109,6 +113,7 @@ void ZOLTSys::RenderSys(float ov) {
             if (m == 1) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             else if (m == 2) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             else if (m == 3) glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE);
+            if (m == 1 || m == 2 || m == 3) PassBlendMode((int)m);
             break;
         }
         default: break;

@@ -6,7 +6,18 @@
 // pixels) and holds at most 50,001 commands. Each texture lives in its own
 // texture object and is uploaded again only when its slot's pixel
 // generation changed (a load, a buffer paint, a grab). Vertices gather in
-// a client-side array drawn when the batch closes (or fills up).
+// a client-side array of quads (a triangle is a quad whose last corner
+// repeats its third) and go to GL when the batch closes or the array
+// fills up: streamed into a vertex buffer object and drawn as indexed
+// quads from a fixed index buffer, or through glBegin/glEnd on request.
+//
+// A sprite's quad covers only the ink of its frame (the bounds measured at
+// load time), not its whole cell: the transparent rest of the cell would
+// leave every pixel as it was, so the picture is the same with less to
+// fill. The whole cell is drawn where the rest would not be invisible: in
+// additive-inverse blending (transparent texels still add their colour),
+// in wireframe, for a top-to-bottom tint, and with one texel to spare
+// under smooth filtering, whose taps reach half a texel outside the ink.
 //
 // Index
 //   [SECTION] Vertex array and texture objects
@@ -14,8 +25,12 @@
 //   [SECTION] Shape renderers
 //   [SECTION] Image renderers
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "ZOLTSys.h"
 
@@ -32,10 +47,10 @@ struct Vertex {
     unsigned char rgba[4];
 };
 
-// Room for 21,845 triangles; a fuller batch is drawn in several calls.
-constexpr int kVertexCap = 65535;
-Vertex Verts[kVertexCap];
-int VertCount = 0;
+// Room for 16,384 quads: the most one 16-bit index buffer can address.
+constexpr int kQuadCap = 16384;
+Vertex Verts[kQuadCap * 4];
+int QuadCount = 0;
 
 struct TexObject {
     unsigned id = 0;
@@ -45,6 +60,53 @@ struct TexObject {
 TexObject ImageTex[kImageSlots];
 TexObject BlurTex[kImageSlots];
 TexObject WhiteTex;
+
+// Buffer objects of the vertex path, looked up once per context. Without
+// them (a context below 1.5) quads are drawn from client-side arrays.
+struct BufferPath {
+    bool looked = false, ok = false;
+    PFNGLGENBUFFERSPROC gen = nullptr;
+    PFNGLBINDBUFFERPROC bind = nullptr;
+    PFNGLBUFFERDATAPROC data = nullptr;
+    PFNGLDELETEBUFFERSPROC del = nullptr;
+    unsigned vbo = 0, ibo = 0;
+} Buf;
+
+// Quad q's two triangles: corners (0, 1, 2) and (0, 2, 3).
+unsigned short QuadIndex[kQuadCap * 6];
+struct QuadIndexFill {
+    QuadIndexFill() {
+        for (int q = 0; q < kQuadCap; q++) {
+            unsigned short b = (unsigned short)(q * 4);
+            unsigned short* i = &QuadIndex[q * 6];
+            i[0] = b;
+            i[1] = (unsigned short)(b + 1);
+            i[2] = (unsigned short)(b + 2);
+            i[3] = b;
+            i[4] = (unsigned short)(b + 2);
+            i[5] = (unsigned short)(b + 3);
+        }
+    }
+} quadIndexFill;
+
+// Creates the two buffer objects on first use in a context.
+bool BufferObjects() {
+    if (Buf.looked) return Buf.ok;
+    Buf.looked = true;
+    Buf.gen = (PFNGLGENBUFFERSPROC)glfwGetProcAddress("glGenBuffers");
+    Buf.bind = (PFNGLBINDBUFFERPROC)glfwGetProcAddress("glBindBuffer");
+    Buf.data = (PFNGLBUFFERDATAPROC)glfwGetProcAddress("glBufferData");
+    Buf.del = (PFNGLDELETEBUFFERSPROC)glfwGetProcAddress("glDeleteBuffers");
+    if (!Buf.gen || !Buf.bind || !Buf.data || !Buf.del) return false;
+    Buf.gen(1, &Buf.vbo);
+    Buf.gen(1, &Buf.ibo);
+    if (Buf.vbo == 0 || Buf.ibo == 0) return false;
+    Buf.bind(GL_ELEMENT_ARRAY_BUFFER, Buf.ibo);
+    Buf.data(GL_ELEMENT_ARRAY_BUFFER, sizeof QuadIndex, QuadIndex, GL_STATIC_DRAW);
+    Buf.bind(GL_ELEMENT_ARRAY_BUFFER, 0);
+    Buf.ok = true;
+    return true;
+}
 
 // A colour channel of a record as a byte (truncated, clamped to 0..255).
 inline unsigned char Chan(double v) {
@@ -67,43 +129,72 @@ struct Colour {
 inline Colour ColourA(const double* r) { return {{Chan(r[11]), Chan(r[12]), Chan(r[13]), Chan(r[10])}}; }
 inline Colour ColourB(const double* r) { return {{Chan(r[15]), Chan(r[16]), Chan(r[17]), Chan(r[14])}}; }
 
-// Sends the gathered vertices to GL; the batch itself stays open.
+// Sends the gathered quads to GL; the batch itself stays open.
 void FlushVertices(int immediate) {
-    if (VertCount == 0) return;
+    if (QuadCount == 0) return;
     if (immediate) {
         glBegin(GL_TRIANGLES);
-            for (int i = 0; i < VertCount; i++) {
-                const Vertex& v = Verts[i];
+        for (int q = 0; q < QuadCount; q++) {
+            for (int k = 0; k < 6; k++) {
+                const Vertex& v = Verts[QuadIndex[q * 6 + k]];
                 glColor4ub(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
                 glTexCoord2f(v.u, v.v);
                 glVertex2f(v.x, v.y);
             }
+        }
         glEnd();
-    } else {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &Verts[0].x);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &Verts[0].u);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), Verts[0].rgba);
-        glDrawArrays(GL_TRIANGLES, 0, VertCount);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        QuadCount = 0;
+        return;
     }
-    VertCount = 0;
+    bool buffers = BufferObjects();
+    const char* base = reinterpret_cast<const char*>(Verts);
+    const void* indices = QuadIndex;
+    if (buffers) {
+        // Orphan and refill: the driver may still read the previous batch.
+        Buf.bind(GL_ARRAY_BUFFER, Buf.vbo);
+        Buf.data(GL_ARRAY_BUFFER, (GLsizeiptr)(sizeof(Vertex) * 4 * QuadCount), Verts, GL_STREAM_DRAW);
+        Buf.bind(GL_ELEMENT_ARRAY_BUFFER, Buf.ibo);
+        base = nullptr;
+        indices = nullptr;
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, x));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, u));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), base + offsetof(Vertex, rgba));
+    glDrawElements(GL_TRIANGLES, QuadCount * 6, GL_UNSIGNED_SHORT, indices);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (buffers) {
+        Buf.bind(GL_ARRAY_BUFFER, 0);
+        Buf.bind(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    QuadCount = 0;
 }
 
-// Adds one triangle to the open batch.
+struct Corner {
+    float x, y, u, v;
+    Colour c;
+};
+
+// Adds one quad, corners in order around it, to the open batch.
+inline void QuadV(ZOLTSys& s, const Corner& a, const Corner& b, const Corner& c, const Corner& d) {
+    if (QuadCount + 1 > kQuadCap) FlushVertices(s.ImmediateMode);
+    Vertex* v = &Verts[QuadCount * 4];
+    const Corner* k[4] = {&a, &b, &c, &d};
+    for (int i = 0; i < 4; i++)
+        v[i] = {k[i]->x, k[i]->y, k[i]->u, k[i]->v, {k[i]->c.c[0], k[i]->c.c[1], k[i]->c.c[2], k[i]->c.c[3]}};
+    QuadCount++;
+}
+
+// Adds one triangle: a quad whose second triangle has no area.
 inline void Tri(ZOLTSys& s, float x1, float y1, float u1, float v1, const Colour& c1,
                 float x2, float y2, float u2, float v2, const Colour& c2,
                 float x3, float y3, float u3, float v3, const Colour& c3) {
-    if (VertCount + 3 > kVertexCap) FlushVertices(s.ImmediateMode);
-    Vertex* v = &Verts[VertCount];
-    v[0] = {x1, y1, u1, v1, {c1.c[0], c1.c[1], c1.c[2], c1.c[3]}};
-    v[1] = {x2, y2, u2, v2, {c2.c[0], c2.c[1], c2.c[2], c2.c[3]}};
-    v[2] = {x3, y3, u3, v3, {c3.c[0], c3.c[1], c3.c[2], c3.c[3]}};
-    VertCount += 3;
+    Corner c = {x3, y3, u3, v3, c3};
+    QuadV(s, {x1, y1, u1, v1, c1}, {x2, y2, u2, v2, c2}, c, c);
 }
 
 // Binds texture t, uploading its pixels when the object is stale.
@@ -178,13 +269,15 @@ void FrameRect(int i, int slot, float& tx0, float& ty0, float& tx1, float& ty1) 
     ty1 = ty0 + z;
 }
 
-// Two triangles of a centred box with half sizes e, f (f negative keeps
-// it upright), turned by the record's rotation; lower edge colour A.
-void Box(ZOLTSys& s, const double* r, double e, double f,
-         float tx0, float ty0, float tx1, float ty1) {
+// The quad of a box spanning offsets x0..x1 and y0..y1 from the record's
+// centre (y0 the lower edge: sizes come with a negative vertical factor),
+// turned by the record's rotation; texture (tx0, ty1) at (x0, y0) and
+// (tx1, ty0) at (x1, y1); lower edge colour A, upper edge colour B.
+void BoxSpan(ZOLTSys& s, const double* r, double x0, double x1, double y0, double y1,
+             float tx0, float ty0, float tx1, float ty1) {
     double x = r[1], y = r[2];
-    double dx[4] = {-e, e, e, -e};
-    double dy[4] = {-f, -f, f, f};
+    double dx[4] = {x0, x1, x1, x0};
+    double dy[4] = {y0, y0, y1, y1};
     if (r[18] != 0) {
         double rho = r[18] * kDegToRad, c = cos(rho), sn = sin(rho);
         for (int k = 0; k < 4; k++) {
@@ -193,14 +286,53 @@ void Box(ZOLTSys& s, const double* r, double e, double f,
             dy[k] = oy * c + ox * sn;
         }
     }
-    float px[4], py[4];
-    for (int k = 0; k < 4; k++) {
-        px[k] = (float)(x + dx[k]);
-        py[k] = (float)(y + dy[k]);
-    }
     Colour a = ColourA(r), b = ColourB(r);
-    Tri(s, px[0], py[0], tx0, ty1, a, px[1], py[1], tx1, ty1, a, px[2], py[2], tx1, ty0, b);
-    Tri(s, px[0], py[0], tx0, ty1, a, px[2], py[2], tx1, ty0, b, px[3], py[3], tx0, ty0, b);
+    QuadV(s, {(float)(x + dx[0]), (float)(y + dy[0]), tx0, ty1, a}, {(float)(x + dx[1]), (float)(y + dy[1]), tx1, ty1, a},
+          {(float)(x + dx[2]), (float)(y + dy[2]), tx1, ty0, b}, {(float)(x + dx[3]), (float)(y + dy[3]), tx0, ty0, b});
+}
+
+// A centred box with half sizes e, f (f negative keeps it upright).
+void Box(ZOLTSys& s, const double* r, double e, double f, float tx0, float ty0, float tx1, float ty1) {
+    BoxSpan(s, r, -e, e, -f, f, tx0, ty0, tx1, ty1);
+}
+
+// Blend mode in force in the pass (1 normal, 2 additive, 3 inverse-additive).
+int PassBlend = 1;
+
+// True when only the ink of a frame of slot needs drawing (see the notes
+// at the top); pad is then the texels to keep around it.
+bool TrimApplies(const ZOLTSys& s, const double* r, int slot, int& pad) {
+    if (iTrimGen[slot] != s.ImageGen[slot] || iTrim[slot].size() != (size_t)(iFrames[slot] > 0 ? iFrames[slot] : 0))
+        return false;
+    if (!s.TrimFrames || PassBlend == 3 || s.Wireframe == 1) return false;
+    for (int k = 10; k < 14; k++)
+        if (Chan(r[k]) != Chan(r[k + 4])) return false;   // a tint that varies across the quad
+    pad = s.RenderMode == 1 ? 1 : 0;
+    return true;
+}
+
+// Draws the frame of record r as its ink rectangle: the cell's quad of
+// half sizes e, f, cut down to the ink bounds (plus pad texels, within the
+// cell) with texture coordinates cut to match. A frame without ink adds
+// nothing. False, drawing nothing, when the padded ink reaches the edge of
+// the texture: smooth filtering wraps the far edge's texels in there, so
+// only the whole cell shows the same picture.
+bool TrimmedBox(ZOLTSys& s, const double* r, int slot, int frame, int pad, double e, double f) {
+    const FrameTrim& t = iTrim[slot][(size_t)frame];
+    if (t.x1 <= t.x0 || t.y1 <= t.y0) return true;
+    int side = iSize[slot];
+    if (pad > 0 && (t.x0 < pad || t.y0 < pad || t.x1 + pad > side || t.y1 + pad > side)) return false;
+    int w = iFramesW[slot] > 0 ? iFramesW[slot] : 1;
+    int cellPx = (int)std::lround((double)iFramesWz[slot] * side);
+    int cx = (frame % w) * cellPx, cy = (frame / w) * cellPx;
+    int x0 = std::max(cx, t.x0 - pad), x1 = std::min(cx + cellPx, t.x1 + pad);
+    int y0 = std::max(cy, t.y0 - pad), y1 = std::min(cy + cellPx, t.y1 + pad);
+    // Texel column u sits at -e + 2e (u - cx) / cell; texel row v at
+    // f - 2f (v - cy) / cell (row cy is the upper edge).
+    double sx = 2 * e / cellPx, sy = 2 * f / cellPx;
+    BoxSpan(s, r, -e + sx * (x0 - cx), -e + sx * (x1 - cx), f - sy * (y1 - cy), f - sy * (y0 - cy),
+            (float)x0 / side, (float)y0 / side, (float)x1 / side, (float)y1 / side);
+    return true;
 }
 
 // The image and blurred-image renderers share everything but the texture.
@@ -209,13 +341,22 @@ void ImageCommand(ZOLTSys& s, int i, bool blur) {
     int slot = SlotInt(r[28]);
     if (slot < 0 || (slot > 99 && slot != 102)) return;
     if (iFrames[slot] < 0) return;
+    // The blurred array is only ever cleared: it gets its (transparent)
+    // pixels when something first draws it.
+    if (blur && ImageBlur[slot].empty() && PixelsFit(Image[slot], slot))
+        ImageBlur[slot].assign((size_t)iSize[slot] * iSize[slot] * 4, 0);
     if (!PixelsFit(blur ? ImageBlur[slot] : Image[slot], slot)) return;
     FixFrame(i, slot);
     OpenBatch(s, blur ? slot + 200 : slot);
-    float tx0, ty0, tx1, ty1;
-    FrameRect(i, slot, tx0, ty0, tx1, ty1);
     double e = r[3] * iSizeScaled[slot], f = r[4] * iSizeScaled[slot];
-    Box(s, r, e, f, tx0, ty0, tx1, ty1);
+    int pad = 0;
+    if (!blur && TrimApplies(s, r, slot, pad) && TrimmedBox(s, r, slot, (int)DrawR[i + 29], pad, e, f)) {
+        s.TrimmedCount++;
+    } else {
+        float tx0, ty0, tx1, ty1;
+        FrameRect(i, slot, tx0, ty0, tx1, ty1);
+        Box(s, r, e, f, tx0, ty0, tx1, ty1);
+    }
     s.TriCount += 1;
     s.PolyCount += 2;
     s.ObjCount += 1;
@@ -229,16 +370,30 @@ void ImageCommand(ZOLTSys& s, int i, bool blur) {
 // Draws what the open batch holds and closes it.
 void ZOLTSys::CloseBatch() {
     if (TexUse != -1) FlushVertices(ImmediateMode);
-    VertCount = 0;
+    QuadCount = 0;
     TexUse = -1;
 }
+
+// Starts a pass's blend tracking (the pass opens in normal blending).
+void ZOLTSys::PassBlendMode(int mode) { PassBlend = mode; }
 
 // Forgets every texture object: their context is being destroyed.
 void ZOLTSys::ForgetTextures() {
     for (int i = 0; i < kImageSlots; i++) ImageTex[i] = BlurTex[i] = TexObject();
     WhiteTex = TexObject();
-    VertCount = 0;
+    Buf = BufferPath();
+    QuadCount = 0;
     TexUse = -1;
+}
+
+// Deletes one slot's texture objects (the context is current).
+void ZOLTSys::DropTextures(int slot) {
+    if (slot < 0 || slot >= kImageSlots) return;
+    if (TexUse == slot || TexUse == slot + 200) CloseBatch();
+    for (TexObject* t : {&ImageTex[slot], &BlurTex[slot]}) {
+        if (t->id != 0 && window) glDeleteTextures(1, &t->id);
+        *t = TexObject();
+    }
 }
 
 //------------------------------------------------------------------------
@@ -261,8 +416,7 @@ void ZOLTSys::RenderQuad(int i) {
     Colour a = ColourA(r), b = ColourB(r);
     float x1 = (float)r[1], y1 = (float)r[2], x2 = (float)r[3], y2 = (float)r[4];
     float x3 = (float)r[5], y3 = (float)r[6], x4 = (float)r[7], y4 = (float)r[8];
-    Tri(*this, x1, y1, 0, 0, a, x2, y2, 1, 0, b, x3, y3, 1, 1, b);
-    Tri(*this, x1, y1, 0, 0, a, x3, y3, 1, 1, b, x4, y4, 0, 1, a);
+    QuadV(*this, {x1, y1, 0, 0, a}, {x2, y2, 1, 0, b}, {x3, y3, 1, 1, b}, {x4, y4, 0, 1, a});
     TriCount += 1;
     PolyCount += 2;
     ObjCount += 1;
@@ -339,8 +493,7 @@ void ZOLTSys::RenderQuadImage(int i) {
     Colour a = ColourA(r), b = ColourB(r);
     float x1 = (float)r[1], y1 = (float)r[2], x2 = (float)r[3], y2 = (float)r[4];
     float x3 = (float)r[5], y3 = (float)r[6], x4 = (float)r[7], y4 = (float)r[8];
-    Tri(*this, x1, y1, tx0, ty0, a, x2, y2, tx1, ty0, a, x3, y3, tx1, ty1, b);
-    Tri(*this, x1, y1, tx0, ty0, a, x3, y3, tx1, ty1, b, x4, y4, tx0, ty1, b);
+    QuadV(*this, {x1, y1, tx0, ty0, a}, {x2, y2, tx1, ty0, a}, {x3, y3, tx1, ty1, b}, {x4, y4, tx0, ty1, b});
     TriCount += 1;
     PolyCount += 2;
     ObjCount += 1;

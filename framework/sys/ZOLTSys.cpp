@@ -22,6 +22,8 @@ float iFramesWz[kImageSlots];
 int iSize[kImageSlots];
 float iSizeScaled[kImageSlots];
 int iFramesSquare[kImageSlots];
+std::vector<FrameTrim> iTrim[kImageSlots];
+unsigned iTrimGen[kImageSlots];
 
 namespace {
 // Every image slot starts empty (-1 frames) before anything can load.

@@ -48,6 +48,15 @@ extern float iFramesWz[kImageSlots];
 extern int iSize[kImageSlots];
 extern float iSizeScaled[kImageSlots];
 extern int iFramesSquare[kImageSlots];
+// Ink bounds of every frame of a loaded slot, in texture pixels (x1, y1
+// exclusive; x0 == x1 for a frame with no visible pixel), measured when
+// the slot is loaded. They describe the pixels of generation iTrimGen only:
+// once anything paints the slot they no longer apply.
+struct FrameTrim {
+    unsigned short x0, y0, x1, y1;
+};
+extern std::vector<FrameTrim> iTrim[kImageSlots];
+extern unsigned iTrimGen[kImageSlots];
 
 extern int DebugMessages;
 
@@ -56,7 +65,9 @@ public:
     //--------------------------------------------------------------------
     // [SECTION] Draw lists and draw state
     //--------------------------------------------------------------------
-    double Draw[kDrawListSize] = {0};
+    // Left without an initialiser: ASys is static, so the list starts
+    // zeroed without the constructor writing (and paging in) all of it.
+    double Draw[kDrawListSize];
     int DrawTo = 0;
     float DrawSet[50] = {0};
     int CurBlend = 1;
@@ -83,6 +94,8 @@ public:
     int BatchCount = 0;      // batches opened by the last pass
     int UploadCount = 0;     // texture uploads by the last pass
     int ImmediateMode = 0;   // 1 sends batches through glBegin/glEnd instead of vertex arrays
+    int TrimFrames = 1;      // 0 draws every frame as its whole cell (for comparisons)
+    int TrimmedCount = 0;    // image commands the last pass drew as their ink only
     std::vector<unsigned char> WhiteBlock;   // 8x8 opaque white texture of the shapes
     // One renderer per command kind; i is the record's first slot in DrawR.
     void RenderRect(int i);
@@ -95,8 +108,12 @@ public:
     void RenderImageBlur(int i);
     // Draws and closes the open batch, if any.
     void CloseBatch();
+    // Tells the renderers the blend mode now in force in the pass.
+    void PassBlendMode(int mode);
     // Drops every texture object (their GL context is going away).
     void ForgetTextures();
+    // Deletes the texture objects of one image slot (its pixels are gone).
+    void DropTextures(int slot);
     // Reads one back-buffer pixel, (0, 0) top-left; 0 when there is none.
     int ReadPixel(int x, int y, unsigned char rgba[4]);
     // One clear-colour channel after one render of its fade.
@@ -140,6 +157,7 @@ public:
         int frames = 0, framesW = 0, side = 0, square = 0, cell = 0;
         float framesWz = 0;
         bool sheet = false;
+        std::vector<FrameTrim> trim;         // ink bounds per frame
     };
     // Decodes a PNG held in memory and packs it for frames of size x size;
     // returns 0, or 1 for a decode error, 2 for a refused size (why says).
@@ -148,6 +166,14 @@ public:
     static int PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h, unsigned size, PackedImage& out, std::string& why);
     // Makes a packed image the content of slot (its pixels are taken).
     void InstallPacked(int slot, PackedImage& p);
+    // Empties slot, and frees its pixels and textures, at the second
+    // hand-over from now (the frames still drawing it are gone by then);
+    // a load or buffer creation in the slot before that cancels it.
+    void ReleaseImageLater(int slot);
+    void CancelRelease(int slot);
+    void ReleaseDue();
+    int HandOvers = 0;                  // frames handed to the renderer so far
+    int ReleaseAt[kImageSlots] = {0};   // hand-over count that releases the slot (0: none)
     void GetPNG(int slot, const char* path, unsigned size);
     void Buffer_Create(int slot, int size);
     void Buffer_Fill(int slot, int r, int g, int b, int a);
