@@ -26,8 +26,13 @@ const char* ZOLTCore::FilesFolder() { return userHome[0] ? userHome : home; }
 
 // Opens name in the player's folder for binary writing; 1 on success.
 int ZOLTCore::WriteFile(std::string name) { return ASys.WriteFile_Sys(HomePath(FilesFolder(), name).c_str()); }
-// Opens name in the player's folder for binary reading; 1 on success.
-int ZOLTCore::ReadFile(std::string name) { return ASys.ReadFile_Sys(HomePath(FilesFolder(), name).c_str()); }
+// Opens name for binary reading; 1 on success. Names under "Data/" are the
+// game's own files and come from the data folder, all others from the
+// player's folder.
+int ZOLTCore::ReadFile(std::string name) {
+    const char* folder = name.compare(0, 5, "Data/") == 0 ? home : FilesFolder();
+    return ASys.ReadFile_Sys(HomePath(folder, name).c_str());
+}
 int ZOLTCore::CloseFile() { return ASys.CloseFile_Sys(); }
 int ZOLTCore::FileError() { return ASys.FileError_Sys(); }
 std::string ZOLTCore::FileErrorText(int err) { return ZOLTSys::ErrorText(err); }
