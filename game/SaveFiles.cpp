@@ -116,6 +116,7 @@ void MyGame::FinishSaveFile(const char* what, const std::string& final, long lon
         SaveNoteShown = 1;
         SaveNoteTimer = 300;
         snprintf(SaveNote, sizeof SaveNote, "%s could not be saved: %s", what, why.c_str());
+        Debuglog(fstr("Note shown: %s", SaveNote));
     }
 }
 
