@@ -41,20 +41,26 @@ class StepFailed(Exception):
 
 
 def start_display():
-    """An Xvfb of this test's own, so no other window takes the focus."""
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    num = os.read(r, 16).decode().strip()
-    os.close(r)
-    os.environ["DISPLAY"] = ":" + num
-    deadline = time.time() + 30
-    while subprocess.run(["xdpyinfo"], capture_output=True).returncode != 0:
-        if time.time() > deadline:
-            raise StepFailed("Xvfb :%s never answered" % num)
-        time.sleep(0.1)
-    return xvfb
+    """An Xvfb of this test's own, so no other window takes the focus. A
+    random high display number keeps clear of other servers on the machine
+    (some may not be visible in this /tmp); one that does not come up is
+    replaced by another."""
+    import random
+    for _ in range(8):
+        num = random.randint(300, 899)
+        if os.path.exists("/tmp/.X11-unix/X%d" % num) or os.path.exists("/tmp/.X%d-lock" % num):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % num, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = ":%d" % num
+        deadline = time.time() + 30
+        while xvfb.poll() is None and time.time() < deadline:
+            if subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0:
+                return xvfb
+            time.sleep(0.1)
+        xvfb.kill()
+        xvfb.wait()
+    raise StepFailed("no Xvfb display came up")
 
 
 def nobody_dir(path, mode=0o755):
