@@ -120,7 +120,8 @@ void MyGame::FinishSaveFile(const char* what, const std::string& final, long lon
     }
 }
 
-// The failed-save note, bottom centre, while its timer runs.
+// The failed-save note, across the top of the screen (clear of the menus),
+// while its timer runs.
 void MyGame::DrawSaveNote() {
     if (SaveNoteTimer <= 0) return;
     SaveNoteTimer -= FrameFactor;
@@ -128,9 +129,9 @@ void MyGame::DrawSaveNote() {
     ResetDraw();
     Depth(0.2f);
     SetCol(0, 0, 0, 0.75f);
-    Rect(ScreenW / 2, ScreenH - 64, 560, 36);
+    Rect(ScreenW / 2, 26, ScreenW, 40);
     SetCol(255, 208, 96);
-    Text(ScreenW / 2, ScreenH - 64, SaveNote, 1);
+    Text(ScreenW / 2, 26, SaveNote, 1);
     ResetDraw();
 }
 

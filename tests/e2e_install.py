@@ -82,6 +82,23 @@ def wait_for(what, check, timeout=TIMEOUT, proc=None):
     raise StepFailed("timed out waiting for " + what)
 
 
+def note_pixels(win):
+    """Pixels in the note's text colour (its tint times the font's shading)
+    across the top of the window."""
+    shot = subprocess.run(["import", "-window", win, "-depth", "8", "rgb:-"], capture_output=True)
+    m = re.search(r"Geometry: (\d+)x(\d+)", xdo("getwindowgeometry", win))
+    if shot.returncode != 0 or not m:
+        return 0
+    w = int(m.group(1))
+    raw = shot.stdout[:w * 3 * 50]
+    n = 0
+    for i in range(0, len(raw) - 2, 3):
+        r, g, b = raw[i], raw[i + 1], raw[i + 2]
+        if r > 120 and abs(g / r - 208 / 255) < 0.03 and abs(b / r - 96 / 255) < 0.03:
+            n += 1
+    return n
+
+
 def play_count(path):
     """The rounds-started counter, the score file's first integer (0: no file)."""
     try:
@@ -251,6 +268,7 @@ def main():
         p.wait_log(re.escape("Player files in [%s] (QUILLHOP_HOME)" % ro))
         p.wait_log(r"Note shown: Settings could not be saved: folder not writable")
         p.focus()
+        wait_for("the note's text on screen", lambda: note_pixels(p.win) > 20, timeout=20, proc=p.proc)
         expect(p.quit() == 0, "exit status with a read-only folder", p)
         after = {n: open(os.path.join(ro, n), "rb").read() for n in os.listdir(ro)}
         expect(after == before, "the old files stay as they were, nothing added: %r" % sorted(after), p)
