@@ -1,6 +1,8 @@
 // Main.cpp - launch, the fixed-step loop, the update and render steps,
 // the mode dispatcher and the end-of-play caption.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "MyGame.h"
 #include "ZOLTSys.h"
@@ -13,28 +15,25 @@ MyGame ThisGame;
 // One loop pass, for hosts that drive the loop themselves.
 void Heartbeat() { ThisGame.KeepAlive(); }
 
-// The launch sequence: home folder, framework, defaults, files, loop.
+// The launch sequence: folders, framework, defaults, files, loop.
 void MyGame::Launch(const char* path) {
-    // The home folder is the executable's folder, cut at the last separator
-    // of either kind; a bare file name keeps ".".
-    snprintf(home, sizeof home, ".");
-    if (path) {
-        const char* cut = nullptr;
-        for (const char* p = path; *p; p++)
-            if (*p == '/' || *p == '\\') cut = p;
-        if (cut) {
-            size_t n = (size_t)(cut - path);
-            if (n >= sizeof home) n = sizeof home - 1;
-            memcpy(home, path, n);
-            home[n] = 0;
-        }
-    }
+    // Data comes from the executable's real folder (or a prefix install's
+    // share folder); the player's files from a writable portable copy, the
+    // user's data folder, or QUILLHOP_HOME.
+    std::string why;
+    int folderErr = FindFolders(path ? path : ".", why);
+    CatchQuitSignals();
 
     Begin(kGameNumber, "Quillhop");
     if (ASys.InitFailed) {
         Terminate();
+        ExitStatus = 1;
         return;
     }
+    Debuglog(fstr("Data folder [%s]", home));
+    Debuglog(fstr("Player files in [%s] (%s)", FilesFolder(), why.c_str()));
+    if (folderErr)
+        Debuglog(fstr("Player files folder cannot be created: %s", FileErrorText(folderErr).c_str()));
     GameVersion = 1;
     TableCount = 3;
     LoadServerConfig();  // score server and scramble keyword (never logged)
@@ -65,12 +64,30 @@ void MyGame::Launch(const char* path) {
     GameLoop();
 }
 
-// Runs loop passes until a quit is requested, then finishes any save.
+// Runs loop passes until a quit is requested (quit key, window close, a
+// quit signal or a window that is gone for good), then finishes any save.
 void MyGame::GameLoop() {
     GameBreak = 0;
-    while (GameBreak == 0) KeepAlive();
+    while (GameBreak == 0) {
+        KeepAlive();
+        if (QuitSignalled()) {
+            Debuglog(fstr("Quit signal %d", QuitSignalled()));
+            GameBreak = 1;
+        }
+        if (ASys.WindowLost) {
+            // Whatever changed is kept before the process ends.
+            Save();
+            GameBreak = 1;
+        }
+    }
     while (SaveStage > 0) SaveBit();
     Terminate();
+    if (ASys.WindowLost) {
+        fprintf(stderr, "%s: the window could not be re-created (%s); settings and scores were saved\n", GameTitle,
+                ASys.WindowError().c_str());
+        fflush(stderr);
+        ExitStatus = 1;
+    }
 }
 
 // One loop pass: at most one update and one render, on 16 ms timers while

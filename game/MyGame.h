@@ -145,6 +145,17 @@ public:
     int ServerPort = 80;
     // 1 while the file being written by the staged save opened fine.
     int SaveFileOK = 0;
+    // errno of the first failure of the file being saved (0: none so far).
+    int SaveError = 0;
+    // The note shown once per run when a save fails, and its time left in
+    // frame units.
+    char SaveNote[160] = {0};
+    int SaveNoteShown = 0;
+    float SaveNoteTimer = 0;
+    // Ends one file of the staged save: close, then replace the old file or
+    // keep it, remove the part file and note the failure.
+    void FinishSaveFile(const char* what, const std::string& final, long long size);
+    void DrawSaveNote();
 
     // Reads the deployment config: server host and port, scramble keyword.
     void LoadServerConfig();

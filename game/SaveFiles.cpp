@@ -94,17 +94,46 @@ std::string MyGame::ScoreFileName() {
     return std::string(fstr("Save_%i_%s.sav", GameNum, title.c_str()));
 }
 
-namespace {
-
-// Renames home/part over home/final once the part file is complete;
-// anything else keeps the previous file and logs why.
-void ReplaceWithPart(MyGame& g, const std::string& part, const std::string& final, long long size) {
-    int rc = g.ReplaceFile(part, final, size);
-    if (rc == 1) g.Debuglog(g.fstr("Save: [%s] incomplete, previous file kept", final.c_str()));
-    if (rc == 2) g.Debuglog(g.fstr("Save: [%s] could not be replaced, previous file kept", final.c_str()));
+// Closes the part file and renames it over final when it is complete and
+// every write, the flush and the sync worked. Otherwise the previous file
+// stays, the part file goes, and the player is told once per run.
+void MyGame::FinishSaveFile(const char* what, const std::string& final, long long size) {
+    std::string part = final + kPartSuffix;
+    int closed = CloseFile();
+    if (SaveFileOK && closed == 0 && SaveError == 0) {
+        int rc = ReplaceFile(part, final, size);
+        if (rc == 0) return;
+        SaveError = rc == 2 ? FileError() : 0;
+        if (rc == 1) Debuglog(fstr("Save: [%s] incomplete, previous file kept", final.c_str()));
+        if (rc == 2) Debuglog(fstr("Save: [%s] could not be replaced, previous file kept", final.c_str()));
+    } else {
+        if (SaveError == 0) SaveError = closed ? closed : FileError();
+        Debuglog(fstr("Save: [%s] not written, previous file kept", final.c_str()));
+    }
+    RemoveFile(part);
+    std::string why = SaveError ? FileErrorText(SaveError) : std::string("incomplete file");
+    if (!SaveNoteShown) {
+        SaveNoteShown = 1;
+        SaveNoteTimer = 300;
+        snprintf(SaveNote, sizeof SaveNote, "%s could not be saved: %s", what, why.c_str());
+        Debuglog(fstr("Note shown: %s", SaveNote));
+    }
 }
 
-}  // namespace
+// The failed-save note, across the top of the screen (clear of the menus),
+// while its timer runs.
+void MyGame::DrawSaveNote() {
+    if (SaveNoteTimer <= 0) return;
+    SaveNoteTimer -= FrameFactor;
+    if (SaveNoteTimer < 0) SaveNoteTimer = 0;
+    ResetDraw();
+    Depth(0.2f);
+    SetCol(0, 0, 0, 0.75f);
+    Rect(ScreenW / 2, 26, ScreenW, 40);
+    SetCol(255, 208, 96);
+    Text(ScreenW / 2, 26, SaveNote, 1);
+    ResetDraw();
+}
 
 //------------------------------------------------------------------------
 // [SECTION] Identity
@@ -129,6 +158,7 @@ void MyGame::Save() { SaveStage = 1; }
 // One step of the staged save (about sixty updates in all), with the
 // spinning indicator in the bottom-right corner.
 void MyGame::SaveBit() {
+    DrawSaveNote();
     if (SaveStage <= 0) return;
 
     float x = ScreenW - 24, y = ScreenH - 24;
@@ -156,17 +186,18 @@ void MyGame::SaveBit() {
     int s = SaveStage;
     if (s == 2) {
         SaveFileOK = WriteFile(std::string(kSettingsName) + kPartSuffix);
+        SaveError = SaveFileOK ? 0 : FileError();
     } else if (s == 3) {
         for (int i = 0; i < 100; i++) WriteInt(Settings[i]);
     } else if (s >= 10 && s <= 25) {
         int control = s - 10;
         for (int row = 0; row < 64; row++) WriteInt(KeyValue(control, row));
     } else if (s == 27) {
-        CloseFile();
-        if (SaveFileOK) ReplaceWithPart(*this, std::string(kSettingsName) + kPartSuffix, kSettingsName, kSettingsBytes);
+        FinishSaveFile("Settings", kSettingsName, kSettingsBytes);
         SaveFileOK = 0;
     } else if (s == 29) {
         SaveFileOK = WriteFile(ScoreFileName() + kPartSuffix);
+        SaveError = SaveFileOK ? 0 : FileError();
     } else if (s == 30) {
         CheckFactors f = FactorsFor(Settings[24], Settings[25], GameNum);
         SaveCheck = 0;
@@ -192,8 +223,7 @@ void MyGame::SaveBit() {
         BulkWrite();
     } else if (s == 61) {
         WriteInt(SaveCheck);
-        CloseFile();
-        if (SaveFileOK) ReplaceWithPart(*this, ScoreFileName() + kPartSuffix, ScoreFileName(), kScoreFileBytes);
+        FinishSaveFile("Scores", ScoreFileName(), kScoreFileBytes);
         SaveFileOK = 0;
         SaveStage = 0;
     }
@@ -206,7 +236,14 @@ void MyGame::SaveBit() {
 // identity and ends with an online score exchange.
 void MyGame::Load() {
     Debuglog("Load Settings");
-    if (ReadFile(kSettingsName)) {
+    // A part file is what a save left when it was cut short: never newer
+    // good data, so it goes.
+    RemoveFile(std::string(kSettingsName) + kPartSuffix);
+    RemoveFile(ScoreFileName() + kPartSuffix);
+    // No file yet is a first run, not an error.
+    bool haveSettings = FileExists(kSettingsName) != 0;
+    if (!haveSettings) Debuglog("No settings yet, using defaults");
+    if (haveSettings && ReadFile(kSettingsName)) {
         for (int i = 0; i < 100; i++) {
             int v = ReadInt();
             if (v >= kMissingBelow && SettingInRange(i, v)) Settings[i] = v;
@@ -234,7 +271,9 @@ void MyGame::Load() {
 
     Debuglog("Load Scores");
     bool damaged = false;
-    if (ReadFile(ScoreFileName())) {
+    bool haveScores = FileExists(ScoreFileName()) != 0;
+    if (!haveScores) Debuglog("No scores yet, starting with empty tables");
+    if (haveScores && ReadFile(ScoreFileName())) {
         CheckFactors f = FactorsFor(Settings[24], Settings[25], GameNum);
         for (int i = 100; i < 200; i++) {
             int v = ReadInt();

@@ -1,4 +1,5 @@
-// main.cpp - process entry: runs the game from the executable's folder.
+// main.cpp - process entry: runs the game; the exit status says whether it
+// could.
 #include <malloc.h>
 
 #include "MyGame.h"
@@ -10,5 +11,5 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     ThisGame.Launch(argc > 0 ? argv[0] : ".");
-    return 0;
+    return ThisGame.ExitStatus;
 }

@@ -1,5 +1,7 @@
 // The file layer in a temporary home folder: byte order, lines, bulk
 // output, short reads, and the chunk readers.
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "FileHelpers.h"
+#include "ZOLTSys.h"
 #include "core_fixture.h"
 
 namespace {
@@ -121,7 +124,10 @@ TEST_F(FilesTest, NoOpenFileMeansNoWritesAndZeroReads) {
     EXPECT_EQ(core->WriteFile("x.bin"), 0);
     EXPECT_EQ(core->ReadFile("x.bin"), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Error Writing File\nError Reading File\n");
+    EXPECT_NE(out.find("Error Writing File\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error Reading File\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[" + dir + "/missing/folder/x.bin] cannot be written: No such file or directory"),
+              std::string::npos) << "the message names the file and the reason: " << out;
     core->WriteInt(5);
     core->WriteLine("no");
     EXPECT_EQ(core->ReadInt(), 0);
@@ -136,6 +142,79 @@ TEST_F(FilesTest, OpeningAnotherFileFlushesTheFirst) {
     core->WriteInt(1);
     ASSERT_EQ(core->WriteFile("second.bin"), 1);
     EXPECT_EQ(Bytes("first.bin").size(), 4u);
+}
+
+// Failures the C library only shows late (a folder opens for reading, a
+// full disk shows at the flush) still count as failures.
+TEST_F(FilesTest, FolderReadsAndFullDiskWritesAreFailures) {
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(core->ReadFile("folder"), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error Reading File"), std::string::npos) << out;
+    EXPECT_EQ(core->FileError(), EISDIR);
+    EXPECT_EQ(core->ReadInt(), 0) << "no file is open after the refusal";
+
+    // NOTE: capturing flushes every stdio stream, so it starts before the
+    // file opens and ends after it is closed.
+    testing::internal::CaptureStdout();
+    snprintf(core->home, sizeof core->home, "/dev");
+    ASSERT_EQ(core->WriteFile("full"), 1) << "the device opens; writing to it fails";
+    for (int i = 0; i < 100; i++) core->WriteInt(i);
+    core->BulkClear();
+    core->BulkInt(7);
+    core->BulkWrite();
+    EXPECT_EQ(core->CloseFile(), ENOSPC);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[/dev/full] write failed"), std::string::npos) << out;
+    EXPECT_EQ(core->FileError(), ENOSPC);
+    EXPECT_EQ(core->FileErrorText(ENOSPC), "disk full");
+    EXPECT_EQ(core->CloseFile(), 0) << "nothing open any more";
+
+    snprintf(core->home, sizeof core->home, "%s", dir.c_str());
+    ASSERT_EQ(core->WriteFile("ok.bin"), 1);
+    core->WriteInt(1);
+    EXPECT_EQ(core->CloseFile(), 0);
+    EXPECT_EQ(core->FileError(), 0) << "a new file starts without the old failure";
+}
+
+// Where the data and the player's files go, for the layouts a player may
+// have: the build folder or a portable copy, a prefix install, overrides.
+TEST(Folders, ChoiceFollowsTheLayout) {
+    struct Case {
+        const char* what;
+        bool beside, shared, writable;
+        const char* envHome;
+        const char* xdg;
+        const char* data;
+        const char* files;
+    };
+    const Case cases[] = {
+        {"portable copy", true, false, true, "", "", "/g", "/g"},
+        {"portable copy, read-only", true, false, false, "", "", "/g", "/home/p/.local/share/quillhop"},
+        {"prefix install", false, true, false, "", "", "/usr/share/quillhop", "/home/p/.local/share/quillhop"},
+        {"prefix install in a writable place", false, true, true, "", "", "/usr/share/quillhop",
+         "/home/p/.local/share/quillhop"},
+        {"XDG_DATA_HOME", false, true, false, "", "/x/data", "/usr/share/quillhop", "/x/data/quillhop"},
+        {"relative XDG_DATA_HOME is ignored", false, true, false, "", "rel", "/usr/share/quillhop",
+         "/home/p/.local/share/quillhop"},
+        {"override", true, false, true, "/mine", "/x/data", "/g", "/mine"},
+        {"no data anywhere", false, false, true, "", "", "/g", "/home/p/.local/share/quillhop"},
+    };
+    for (const Case& c : cases) {
+        ZOLTSys::FolderFacts f;
+        f.ExeDir = "/g";
+        f.DataBeside = c.beside;
+        f.DataShared = c.shared;
+        f.SharedDir = c.shared ? "/usr/share/quillhop" : "";
+        f.ExeWritable = c.writable;
+        f.EnvHome = c.envHome;
+        f.XdgDataHome = c.xdg;
+        f.UserHome = "/home/p";
+        ZOLTSys::FolderChoice got = ZOLTSys::ChooseFolders(f);
+        EXPECT_EQ(got.Data, c.data) << c.what;
+        EXPECT_EQ(got.Files, c.files) << c.what;
+    }
 }
 
 TEST_F(FilesTest, ChunkReaders) {

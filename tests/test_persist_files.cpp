@@ -159,6 +159,9 @@ TEST_F(PersistTest, BrokenIdentityIsRenewedAndScoresCleared) {
 
 TEST_F(PersistTest, FirstRunMakesAnIdentityWithoutErrors) {
     std::string log = LoadCaptured();
+    EXPECT_NE(log.find("No settings yet, using defaults"), std::string::npos) << log;
+    EXPECT_NE(log.find("No scores yet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error Reading File"), std::string::npos) << "absent files are no error: " << log;
     EXPECT_NE(log.find("Reset User"), std::string::npos);
     EXPECT_EQ(log.find("Checksum Error"), std::string::npos);
     EXPECT_NE(G.Settings[24], 0);
@@ -347,6 +350,62 @@ TEST_F(PersistTest, FailedOpenKeepsPreviousFiles) {
     Defaults();
     LoadCaptured();
     EXPECT_EQ(G.ScoreTable[20], 500);
+}
+
+// A save whose data cannot reach the disk (here: the part file is the
+// full device, so the writes fail only at the flush) keeps the previous
+// file, leaves no part file and tells the player once per run.
+TEST_F(PersistTest, FailedFlushKeepsOldFilesAndShowsTheNoteOnce) {
+    SetIdentity();
+    G.ScoreTable[20] = 500;
+    RunSave();
+    G.SaveNoteShown = 0;
+    G.SaveNoteTimer = 0;
+    std::string part = Path(ScoreName() + ".part");
+    std::filesystem::create_symlink("/dev/full", part);
+    G.ScoreTable[20] = 900;
+    testing::internal::CaptureStdout();
+    RunSave();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("previous file kept"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part))) << "part file left behind";
+    EXPECT_STREQ(G.SaveNote, "Scores could not be saved: disk full");
+    EXPECT_GT(G.SaveNoteTimer, 0);
+    EXPECT_EQ(ReadInts(ScoreName())[ScoreFilePos(20)], 500) << "the previous scores are kept";
+
+    // The note is drawn with the save's next steps, then runs out.
+    ASys.DrawTo = 0;
+    G.FrameFactor = 1;
+    G.SaveBit();
+    EXPECT_GT(ASys.DrawTo, 0) << "the note queues its box and text";
+    G.FrameFactor = 400;
+    G.SaveBit();
+    ASys.DrawTo = 0;
+    G.SaveBit();
+    EXPECT_EQ(ASys.DrawTo, 0) << "the note is gone after its time";
+
+    // A second failure is only logged.
+    std::filesystem::create_symlink("/dev/full", Path("Settings.sav.part"));
+    testing::internal::CaptureStdout();
+    RunSave();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[Settings.sav] not written, previous file kept"), std::string::npos) << log;
+    EXPECT_EQ(G.SaveNoteTimer, 0) << "the note shows once per run";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("Settings.sav.part"))));
+
+    Defaults();
+    log = LoadCaptured();
+    EXPECT_EQ(G.ScoreTable[20], 900) << "the scores of the second save";
+    EXPECT_EQ(log.find("Checksum Error"), std::string::npos) << log;
+}
+
+// A part file left by a save that was cut short goes at the next start.
+TEST_F(PersistTest, LeftoverPartFilesGoOnLoad) {
+    for (std::string name : {std::string("Settings.sav.part"), ScoreName() + ".part"}) {
+        std::ofstream(Path(name)) << "half a save";
+        LoadCaptured();
+        EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    }
 }
 
 //------------------------------------------------------------------------

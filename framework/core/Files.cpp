@@ -1,5 +1,6 @@
 // Files.cpp - the engine's file calls: names relative to the home folder,
 // everything else forwarded to the platform file layer.
+#include <cstdio>
 #include <cstring>
 
 #include "ZOLTCore.h"
@@ -7,9 +8,9 @@
 
 namespace {
 
-// home + "/" + name.
-std::string HomePath(const char* home, const std::string& name) {
-    std::string path(home, strnlen(home, 4100));
+// folder + "/" + name.
+std::string HomePath(const char* folder, const std::string& name) {
+    std::string path(folder, strnlen(folder, 4100));
     path += '/';
     path += name;
     return path;
@@ -20,11 +21,23 @@ std::string HomePath(const char* home, const std::string& name) {
 //------------------------------------------------------------------------
 // [SECTION] Opening and closing
 //------------------------------------------------------------------------
-// Opens home/name for binary writing; 1 on success.
-int ZOLTCore::WriteFile(std::string name) { return ASys.WriteFile_Sys(HomePath(home, name).c_str()); }
-// Opens home/name for binary reading; 1 on success.
-int ZOLTCore::ReadFile(std::string name) { return ASys.ReadFile_Sys(HomePath(home, name).c_str()); }
-void ZOLTCore::CloseFile() { ASys.CloseFile_Sys(); }
+// The folder of the player's files.
+const char* ZOLTCore::FilesFolder() { return userHome[0] ? userHome : home; }
+
+// Opens name in the player's folder for binary writing; 1 on success.
+int ZOLTCore::WriteFile(std::string name) { return ASys.WriteFile_Sys(HomePath(FilesFolder(), name).c_str()); }
+// Opens name for binary reading; 1 on success. Names under "Data/" are the
+// game's own files and come from the data folder, all others from the
+// player's folder.
+int ZOLTCore::ReadFile(std::string name) {
+    const char* folder = name.compare(0, 5, "Data/") == 0 ? home : FilesFolder();
+    return ASys.ReadFile_Sys(HomePath(folder, name).c_str());
+}
+int ZOLTCore::CloseFile() { return ASys.CloseFile_Sys(); }
+int ZOLTCore::FileError() { return ASys.FileError_Sys(); }
+std::string ZOLTCore::FileErrorText(int err) { return ZOLTSys::ErrorText(err); }
+int ZOLTCore::FileExists(std::string name) { return ASys.FileExists_Sys(HomePath(FilesFolder(), name).c_str()); }
+int ZOLTCore::RemoveFile(std::string name) { return ASys.RemoveFile_Sys(HomePath(FilesFolder(), name).c_str()); }
 
 //------------------------------------------------------------------------
 // [SECTION] Writing
@@ -59,9 +72,24 @@ int ZOLTCore::ReadString() {
 int ZOLTCore::FilePos() { return ASys.FilePos_Sys(); }
 int ZOLTCore::FileSeek(int pos) { return ASys.FileSeek_Sys(pos); }
 
-// Replaces home/final by home/part once part is complete (see the header).
+// Replaces final by part once part is complete (see the header).
 int ZOLTCore::ReplaceFile(std::string part, std::string final, long long size) {
-    std::string from = std::string(home) + "/" + part;
-    std::string to = std::string(home) + "/" + final;
-    return ASys.ReplaceFile_Sys(from.c_str(), to.c_str(), size);
+    return ASys.ReplaceFile_Sys(HomePath(FilesFolder(), part).c_str(), HomePath(FilesFolder(), final).c_str(), size);
 }
+
+//------------------------------------------------------------------------
+// [SECTION] Program folders and quit signals
+//------------------------------------------------------------------------
+// Sets home (the folder holding Data/) and the player's folder from the
+// program's path; why names the choice for the log.
+int ZOLTCore::FindFolders(const char* path, std::string& why) {
+    int err = 0;
+    ZOLTSys::FolderChoice c = ASys.LocateFolders_Sys(path, err);
+    snprintf(home, sizeof home, "%s", c.Data.c_str());
+    snprintf(userHome, sizeof userHome, "%s", c.Files.c_str());
+    why = c.Why;
+    return err;
+}
+
+void ZOLTCore::CatchQuitSignals() { ASys.CatchQuitSignals_Sys(); }
+int ZOLTCore::QuitSignalled() { return ASys.QuitSignal_Sys(); }

@@ -94,7 +94,7 @@ void ZOLTCore::PollInput(int invertY) {
     }
     if (ASys.Keyv[100] == 1) GameBreak = 1;
     Active = ASys.Keyv[63];
-    snprintf(ASys.ScreenshotName, sizeof ASys.ScreenshotName, "%s/Screenshot_%i_%s.png", home,
+    snprintf(ASys.ScreenshotName, sizeof ASys.ScreenshotName, "%s/Screenshot_%i_%s.png", FilesFolder(),
              GameNum, DateTime_fileb().c_str());
 }
 

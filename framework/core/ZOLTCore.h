@@ -296,10 +296,36 @@ public:
     int ReadString();
     int FilePos();
     int FileSeek(int pos);
-    void CloseFile();
-    // Replaces home/final by home/part when part holds exactly size bytes:
-    // 0 done, 1 part incomplete (both kept), 2 the rename failed.
+    // Flushes and closes the open file: 0, or the errno of its first failed
+    // write, flush or close (a full disk shows here).
+    int CloseFile();
+    // errno of the first failure of the last file opened; 0 for none.
+    int FileError();
+    // A file error as a short text for the player ("disk full").
+    std::string FileErrorText(int err);
+    // Replaces final by part when part holds exactly size bytes:
+    // 0 done, 1 part incomplete (both kept), 2 the sync or rename failed.
     int ReplaceFile(std::string part, std::string final, long long size);
+    // 1 when the player's folder holds a file of that name.
+    int FileExists(std::string name);
+    // Deletes a file of the player's folder; 0 when it is gone.
+    int RemoveFile(std::string name);
+
+    // Folders. `home` holds the game's Data folder; the player's files
+    // (settings, scores, screenshots) go in `userHome`, or in `home` while
+    // userHome is empty. FindFolders sets both from the program's path;
+    // the sentences say why, for the log.
+    char userHome[4100] = "";
+    const char* FilesFolder();
+    // 0, or the errno of a player's folder that could not be created.
+    int FindFolders(const char* path, std::string& why);
+    // The process's exit status: non-zero when the game could not run or
+    // lost its window.
+    int ExitStatus = 0;
+    // SIGTERM, SIGINT and SIGHUP then ask for a quit instead of killing.
+    void CatchQuitSignals();
+    // The quit signal received so far, or 0.
+    int QuitSignalled();
 
     //--------------------------------------------------------------------
     // [SECTION] Text and number utilities

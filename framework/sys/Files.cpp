@@ -3,7 +3,10 @@
 // chunk readers used by the WAV loaders.
 //
 // Notes: reads never report data they did not get: a short integer read
-// gives -37171, a read at the end gives -1 (bytes) or "" (lines).
+// gives -37171, a read at the end gives -1 (bytes) or "" (lines). Writes
+// are buffered, so a full disk may show only when the file is flushed:
+// the first failure of a file is kept and reported when it is closed.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +27,8 @@ constexpr int kOutBufSize = 20000;
 static unsigned char OutBuf[kOutBufSize];
 static int OutBufTo = 0;
 static char LineBufSys[1024];
+static int FileErr = 0;          // errno of the open file's first failure
+static std::string OpenPath;     // the open file's path, for messages
 
 //------------------------------------------------------------------------
 // [SECTION] Chunk readers
@@ -70,18 +75,57 @@ long skipBytes(long n, FILE* file) {
 //------------------------------------------------------------------------
 namespace {
 
-// Closes the open file (if any) and opens path in the given mode.
+// Keeps the first failure of the open file.
+void NoteError(int err) {
+    if (FileErr == 0) FileErr = err ? err : EIO;
+}
+
+// Flushes and closes the open file; returns its first failure (0: none).
+int CloseOpen() {
+    if (!FileOpen) return FileErr;
+    // NOTE: glibc may report a failed flush only through the error flag,
+    // with errno telling why.
+    errno = 0;
+    int flushed = fflush(MyOpenFile);
+    int why = errno;
+    if (flushed != 0 || ferror(MyOpenFile)) NoteError(why);
+    if (fclose(MyOpenFile) != 0) NoteError(errno);
+    MyOpenFile = nullptr;
+    FileOpen = 0;
+    return FileErr;
+}
+
+// Closes the open file (if any) and opens path in the given mode. Only a
+// regular file (or a device) opens: a folder opens for reading on Linux
+// and then fails every read.
 int OpenAs(const char* path, const char* mode) {
-    if (FileOpen) {
-        fclose(MyOpenFile);
-        MyOpenFile = nullptr;
-        FileOpen = 0;
-    }
+    CloseOpen();
+    FileErr = 0;
+    OpenPath = path ? path : "";
     if (!path) return 0;
     MyOpenFile = fopen(path, mode);
-    if (!MyOpenFile) return 0;
+    if (!MyOpenFile) {
+        NoteError(errno);
+        return 0;
+    }
+    struct stat st;
+    if (fstat(fileno(MyOpenFile), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(MyOpenFile);
+        MyOpenFile = nullptr;
+        NoteError(EISDIR);
+        return 0;
+    }
     FileOpen = 1;
     return 1;
+}
+
+// Writes len bytes to the open file, keeping the first failure.
+void Put(const void* data, size_t len) {
+    if (!FileOpen || len == 0) return;
+    // NOTE: a write that makes stdio flush its buffer can fail inside
+    // fwrite and still report every byte taken; the error flag tells.
+    errno = 0;
+    if (fwrite(data, 1, len, MyOpenFile) != len || ferror(MyOpenFile)) NoteError(errno);
 }
 
 }  // namespace
@@ -91,6 +135,7 @@ int ZOLTSys::WriteFile_Sys(const char* path) {
     if (OpenAs(path, "wb")) return 1;
     puts("Error Writing File");
     fflush(stdout);
+    Debuglog(fstrSys("Files: [%s] cannot be written: %s", OpenPath.c_str(), strerror(FileErr)));
     return 0;
 }
 
@@ -99,16 +144,29 @@ int ZOLTSys::ReadFile_Sys(const char* path) {
     if (OpenAs(path, "rb")) return 1;
     puts("Error Reading File");
     fflush(stdout);
+    Debuglog(fstrSys("Files: [%s] cannot be read: %s", OpenPath.c_str(), strerror(FileErr)));
     return 0;
 }
 
-// Flushes and closes the open file.
-void ZOLTSys::CloseFile_Sys() {
-    if (!FileOpen) return;
-    fflush(MyOpenFile);
-    fclose(MyOpenFile);
-    MyOpenFile = nullptr;
-    FileOpen = 0;
+// Flushes and closes the open file; 0, or the errno of its first failure.
+int ZOLTSys::CloseFile_Sys() {
+    if (!FileOpen) return 0;
+    int err = CloseOpen();
+    if (err) Debuglog(fstrSys("Files: [%s] write failed: %s", OpenPath.c_str(), strerror(err)));
+    return err;
+}
+
+int ZOLTSys::FileError_Sys() { return FileErr; }
+
+int ZOLTSys::FileExists_Sys(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int ZOLTSys::RemoveFile_Sys(const char* path) {
+    if (!path) return -1;
+    if (unlink(path) == 0 || errno == ENOENT) return 0;
+    return -1;
 }
 
 //------------------------------------------------------------------------
@@ -119,24 +177,24 @@ void ZOLTSys::WriteInt_Sys(int v) {
     if (!FileOpen) return;
     unsigned u = (unsigned)v;
     unsigned char b[4] = {(unsigned char)u, (unsigned char)(u >> 8), (unsigned char)(u >> 16), (unsigned char)(u >> 24)};
-    fwrite(b, 1, 4, MyOpenFile);
+    Put(b, 4);
 }
 
 void ZOLTSys::WriteByte_Sys(char c) {
     if (!FileOpen) return;
-    fputc((unsigned char)c, MyOpenFile);
+    Put(&c, 1);
 }
 
 void ZOLTSys::WriteBytes_Sys(const char* data, int len) {
     if (!FileOpen || !data || len <= 0) return;
-    fwrite(data, 1, (size_t)len, MyOpenFile);
+    Put(data, (size_t)len);
 }
 
 // Writes s and a line feed.
 void ZOLTSys::WriteString_Sys(std::string s) {
     if (!FileOpen) return;
-    fwrite(s.data(), 1, s.size(), MyOpenFile);
-    fputc('\n', MyOpenFile);
+    s += '\n';
+    Put(s.data(), s.size());
 }
 
 void ZOLTSys::WriteLine_Sys(std::string s) { WriteString_Sys(s); }
@@ -161,7 +219,7 @@ void ZOLTSys::BulkInt_Sys(int v) {
 // Writes the collected bytes in one call (if a file is open) and empties
 // the buffer either way.
 void ZOLTSys::BulkWrite_Sys() {
-    if (FileOpen && OutBufTo > 0) fwrite(OutBuf, 1, (size_t)OutBufTo, MyOpenFile);
+    if (FileOpen && OutBufTo > 0) Put(OutBuf, (size_t)OutBufTo);
     OutBufTo = 0;
 }
 
@@ -205,21 +263,36 @@ int ZOLTSys::FileSeek_Sys(int pos) {
 
 // Renames a finished file over its old name: the data is synced before the
 // name points at it, and the folder after, so a crash leaves either the old
-// file or the new one, never a mix. Returns 0 done, 1 wrong size, 2 failed.
+// file or the new one, never a mix. Returns 0 done, 1 wrong size, 2 failed
+// (the reason is FileError_Sys). A file that cannot be synced is not
+// trusted: the old one stays.
 int ZOLTSys::ReplaceFile_Sys(const char* from, const char* to, long long size) {
     struct stat st;
     if (stat(from, &st) != 0 || (long long)st.st_size != size) return 1;
     int fd = open(from, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
+    if (fd < 0) {
+        FileErr = errno;
+        return 2;
     }
-    if (rename(from, to) != 0) return 2;
+    int synced = fsync(fd) == 0 ? 0 : errno;
+    // Some file systems cannot sync a read-only handle; that is no failure.
+    if (synced == EINVAL || synced == EROFS) synced = 0;
+    if (close(fd) != 0 && synced == 0 && errno != EINTR) synced = errno;
+    if (synced) {
+        FileErr = synced;
+        return 2;
+    }
+    if (rename(from, to) != 0) {
+        FileErr = errno;
+        return 2;
+    }
     std::string dir = to;
     size_t cut = dir.rfind('/');
     dir = cut == std::string::npos ? "." : dir.substr(0, cut == 0 ? 1 : cut);
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
+        // The new name is in place either way; a folder that cannot be
+        // synced only weakens the crash guarantee.
         fsync(dfd);
         close(dfd);
     }

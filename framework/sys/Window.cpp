@@ -8,17 +8,58 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ZOLTSys.h"
 
 //------------------------------------------------------------------------
 // [SECTION] Error reporting
 //------------------------------------------------------------------------
-// Prints a window-system error on standard error; start-up carries on.
-static void error_callback(int, const char* description) {
-    fprintf(stderr, "Error: %s\n", description ? description : "");
+namespace {
+
+int GlfwReady = 0;        // glfwInit succeeded and glfwTerminate has not run
+int InStartup = 0;        // SysInit is running: errors are held back
+std::string HeldError;    // first window-system error held during start-up
+std::string LastError;    // the latest window-system error
+int WindowsMade = 0;      // window creations asked for so far
+int Recovering = 0;       // inside the 800 x 600 fallback
+
+// 1 when creation number n is to fail: QUILLHOP_TEST_FAIL_WINDOW lists
+// creation numbers ("3" or "3,4"), so tests can make a re-creation fail.
+int ForcedFailure(int n) {
+    const char* list = getenv("QUILLHOP_TEST_FAIL_WINDOW");
+    if (!list) return 0;
+    for (const char* p = list; *p;) {
+        char* end = nullptr;
+        long v = strtol(p, &end, 10);
+        if (end == p) {
+            p++;
+            continue;
+        }
+        if (v == n) return 1;
+        p = end;
+    }
+    return 0;
 }
+
+}  // namespace
+
+// Prints a window-system error on standard error. During start-up only the
+// first is kept: a failed start then prints one line with its reason
+// instead of a cascade of follow-on errors.
+static void error_callback(int, const char* description) {
+    LastError = description ? description : "";
+    if (InStartup) {
+        if (HeldError.empty()) HeldError = LastError;
+        return;
+    }
+    fprintf(stderr, "Error: %s\n", LastError.c_str());
+}
+
+// The latest window-system error, or "" when there was none.
+std::string ZOLTSys::WindowError() { return LastError; }
 
 //------------------------------------------------------------------------
 // [SECTION] Placement
@@ -66,25 +107,45 @@ void ZOLTSys::SysInit(const char* title) {
     ViewWidth = 800;
     TargetScale = 1;
     // NOTE: the callback goes in before glfwInit so the reason an init
-    // fails (no DISPLAY, say) is printed too.
+    // fails (no DISPLAY, say) is kept too.
+    InStartup = 1;
+    HeldError.clear();
+    WindowLost = 0;
     glfwSetErrorCallback(error_callback);
-    if (!glfwInit()) Debuglog("Initialisation Failed");
+    GlfwReady = glfwInit() ? 1 : 0;
+    if (!GlfwReady) Debuglog("Initialisation Failed");
     WhiteBlock.assign(256, 255);
     for (float& v : DrawSet) v = 0;
     DrawSet[27] = 1;
     for (int i = 0; i < 100; i++) iFrames[i] = -1;
     isFullscreen = 0;
     SetScreen(256, 128);
-    InitAudio();
-    SetScreen(800, 600);
+    // Without a window there is no game: no audio, no second attempt.
+    if (window) {
+        InitAudio();
+        SetScreen(800, 600);
+    }
     // The input layer owns the key tables and key names.
     FlushKeys();
     InitFailed = window ? 0 : 1;
+    InStartup = 0;
+    if (InitFailed) {
+        fprintf(stderr, "%s: no window could be opened: %s\n", GameTitleSys,
+                HeldError.empty() ? "unknown reason" : HeldError.c_str());
+    } else if (!HeldError.empty()) {
+        fprintf(stderr, "Error: %s\n", HeldError.c_str());
+    }
+    fflush(stderr);
 }
 
 // (Re)creates the window: w x h centred, or the monitor's mode when full
 // screen. A failure logs "ERRORRZ" and leaves no window.
 void ZOLTSys::SetScreen(int w, int h) {
+    if (!GlfwReady) {
+        Debuglog("ERRORRZ");
+        InitFailed = 1;
+        return;
+    }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     if (window) {
@@ -94,7 +155,10 @@ void ZOLTSys::SetScreen(int w, int h) {
     }
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-    if (isFullscreen == 0 || !mode) {
+    if (ForcedFailure(++WindowsMade)) {
+        LastError = "window creation refused by QUILLHOP_TEST_FAIL_WINDOW";
+        Debuglog("Window: creation refused by QUILLHOP_TEST_FAIL_WINDOW");
+    } else if (isFullscreen == 0 || !mode) {
         window = glfwCreateWindow(w, h, GameTitleSys, nullptr, nullptr);
         if (window) {
             if (mode) PlaceOnMonitor(window, monitor, mode, w, h);
@@ -113,7 +177,8 @@ void ZOLTSys::SetScreen(int w, int h) {
     CanvasHeight = h;
     if (!window) {
         Debuglog("ERRORRZ");
-        InitFailed = 1;
+        if (InStartup) InitFailed = 1;
+        else if (!Recovering) RecoverWindow();
         return;
     }
     glfwMakeContextCurrent(window);
@@ -121,6 +186,22 @@ void ZOLTSys::SetScreen(int w, int h) {
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
     glfwSetInputMode(window, GLFW_STICKY_MOUSE_BUTTONS, GLFW_FALSE);
+}
+
+// A window that could not be re-created during play: fall back to an
+// 800 x 600 window; if even that fails, WindowLost tells the loop to save
+// and quit.
+void ZOLTSys::RecoverWindow() {
+    Recovering = 1;
+    isFullscreen = 0;
+    SetScreen(800, 600);
+    Recovering = 0;
+    if (window) {
+        Debuglog("Window: re-creation failed, fell back to 800 x 600");
+        return;
+    }
+    WindowLost = 1;
+    Debuglog(fstrSys("Window: none could be re-created: %s", LastError.c_str()));
 }
 
 // Toggles full screen; leaving it always gives an 800 x 600 window.
@@ -147,7 +228,8 @@ void ZOLTSys::Close() {
         glfwDestroyWindow(window);
         window = nullptr;
     }
-    glfwTerminate();
+    if (GlfwReady) glfwTerminate();
+    GlfwReady = 0;
 }
 
 // Shows the frame just drawn and lets the window system deliver events.

@@ -129,7 +129,13 @@ public:
     char GameTitleSys[1024] = {0};
     // Set when the window could not be created: start-up stops cleanly.
     int InitFailed = 0;
+    // Set when the window could not be re-created during play, not even
+    // at 800 x 600: the loop saves and quits.
+    int WindowLost = 0;
     void SysInit(const char* title);
+    void RecoverWindow();
+    // The latest window-system error ("" when none).
+    std::string WindowError();
     void SetScreen(int w, int h);
     // Where a w x h window goes: centred on the monitor (origin and size),
     // then moved just enough to lie on the work area {x, y, w, h} with its
@@ -292,8 +298,44 @@ public:
     std::string ReadLine_Sys();
     int FilePos_Sys();
     int FileSeek_Sys(int pos);
-    void CloseFile_Sys();
+    // Flushes and closes; 0, or the errno of the first failed write, flush
+    // or close since the file was opened (a failed flush is a failed file).
+    int CloseFile_Sys();
+    // errno of the first failure of the last file opened (0: none).
+    int FileError_Sys();
     int ReplaceFile_Sys(const char* from, const char* to, long long size);
+    // 1 when path names an existing file (not a folder).
+    int FileExists_Sys(const char* path);
+    // Deletes path; 0 on success or when it did not exist.
+    int RemoveFile_Sys(const char* path);
+
+    //--------------------------------------------------------------------
+    // [SECTION] Program folders and quit signals (sys/Platform.cpp)
+    //--------------------------------------------------------------------
+    // What the folder choice is made from.
+    struct FolderFacts {
+        std::string ExeDir;           // real folder of the executable
+        bool DataBeside = false;      // ExeDir/Data exists
+        bool DataShared = false;      // SharedDir/Data exists
+        std::string SharedDir;        // ExeDir/../share/quillhop, resolved
+        bool ExeWritable = false;
+        std::string EnvHome;          // QUILLHOP_HOME
+        std::string XdgDataHome;      // XDG_DATA_HOME
+        std::string UserHome;         // HOME (or the password database's)
+    };
+    struct FolderChoice {
+        std::string Data;             // the folder holding Data/
+        std::string Files;            // the player's settings, scores, screenshots
+        const char* Why = "";         // why Files was chosen, for the log
+    };
+    static FolderChoice ChooseFolders(const FolderFacts& f);
+    // Reads the facts, chooses and creates the player's folder (err: errno
+    // of a failed creation, else 0).
+    FolderChoice LocateFolders_Sys(const char* argv0, int& err);
+    // A short reason for an errno value ("disk full", "folder not writable").
+    static std::string ErrorText(int err);
+    void CatchQuitSignals_Sys();
+    int QuitSignal_Sys();
 
     //--------------------------------------------------------------------
     // [SECTION] HTTP

@@ -17,6 +17,8 @@ Canvas makeParticles();
 Canvas makeMenuBack();
 Canvas makeTitleLogo();
 Canvas makeSprites();
+// The desktop icon at size x size pixels.
+Canvas makeAppIcon(int size);
 
 // Renders a line of text from the font sheet the way the game places
 // glyphs (pen advance fontw - 1, cell centre 14 px after the pen).

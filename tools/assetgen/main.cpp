@@ -2,6 +2,9 @@
 //   assetgen <out> [previews]
 // writes <out>/Data/11/*.png, <out>/Data/11/audio/*.wav and justice.ogg,
 // and, when a preview folder is given, one contact sheet per image there.
+//   assetgen --icons <out>
+// writes the desktop icon as <out>/<n>x<n>/apps/quillhop.png, the layout of
+// an icon theme folder.
 // The output is byte-for-byte the same on every run.
 #include <cstdio>
 #include <string>
@@ -54,6 +57,19 @@ int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <out-folder> [preview-folder]\n", argv[0]);
         return 2;
+    }
+    if (std::string(argv[1]) == "--icons") {
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: %s --icons <out-folder>\n", argv[0]);
+            return 2;
+        }
+        bool ok = true;
+        for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+            std::string dir = std::string(argv[2]) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+            makeDirs(dir);
+            ok &= writePNG(dir + "/quillhop.png", makeAppIcon(size));
+        }
+        return ok ? 0 : 1;
     }
     std::string out = std::string(argv[1]) + "/Data/11";
     std::string prev = argc > 2 ? argv[2] : "";
