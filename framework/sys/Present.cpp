@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "ZOLTSys.h"
@@ -121,6 +122,14 @@ void ZOLTSys::RenderSys(float ov) {
     glfwSwapBuffers(window);
     // F10 held: save the frame just shown.
     if (IsBut(66) == 1) Screenshot();
+    if (FrameDelayMs < 0) {
+        const char* v = getenv("QH_FRAME_DELAY_MS");
+        FrameDelayMs = v ? atoi(v) : 0;
+        if (FrameDelayMs < 0) FrameDelayMs = 0;
+        if (FrameDelayMs > 1000) FrameDelayMs = 1000;
+        if (FrameDelayMs > 0) Debuglog(fstrSys("Frame delay: %i ms per frame (QH_FRAME_DELAY_MS)", FrameDelayMs));
+    }
+    SleepMs(FrameDelayMs);
     glfwPollEvents();
 }
 

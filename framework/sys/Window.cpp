@@ -84,6 +84,7 @@ void ZOLTSys::SetScreen(int w, int h) {
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
     glfwSetInputMode(window, GLFW_STICKY_MOUSE_BUTTONS, GLFW_FALSE);
+    HookInputEvents();
 }
 
 // Toggles full screen; leaving it always gives an 800 x 600 window.
