@@ -38,6 +38,11 @@ public:
     int Paused = 0;
     int EndState = 0, EndKind = 0;
     float EndTimer = 0;
+    // The screen last announced in the log (-1 none yet), and its name.
+    int ScreenShown = -1;
+    int ScreenNow() const;
+    static const char* ScreenLabel(int screen);
+    void LogScreen();
 
     void Launch(const char* path);
     void GameLoop();

@@ -106,6 +106,7 @@ void ZOLTSys::Close() {
     Debuglog("Closing OpenAL Audio");
     CloseAudio();
     Debuglog("Closing OpenGL Window");
+    FinishScreenshots();
     if (window) {
         ForgetTextures();
         glfwDestroyWindow(window);

@@ -153,6 +153,13 @@ public:
     void Buffer_Plot(int slot, float x, float y, int r, int g, int b, int a);
     void Buffer_Tile(int dst, int src, float x, float y, int frame);
     void Screenshot();
+    // Screenshots while F10 is held (Screenshots.cpp): the render pass reads
+    // each finished frame before the swap; the last frame of each second is
+    // encoded and written once, by a worker thread.
+    void CaptureScreenshotFrame();   // render pass, before the swap
+    void PumpScreenshots();          // render pass: hands over, logs results
+    void HandOverScreenshot();       // the pending frame goes to the worker
+    void FinishScreenshots();        // shutdown: writes and waits for the rest
     void GrabBuffer();
     void ScreenToBuffer();
     void SavePNG(const char* path, int slot, unsigned width, unsigned height);
