@@ -93,6 +93,8 @@ class Game:
     def __init__(self, folder, env=None, stderr_path=None):
         self.folder = folder
         self.log = open(os.path.join(folder, "run.log"), "a")
+        # The log may hold earlier runs: this run's lines start here.
+        self.start = self.log.tell()
         self.err = open(stderr_path, "a") if stderr_path else subprocess.STDOUT
         run_env = dict(os.environ)
         run_env["QH_INPUT_LOG"] = "1"
@@ -123,8 +125,11 @@ class Game:
         """A position in the log: later waits look only after it."""
         return len(self.log_text())
 
-    def wait_log(self, pattern, after=0, timeout=STEP_TIMEOUT, what=None):
-        """Waits until the log shows pattern after position `after`; returns the match."""
+    def wait_log(self, pattern, after=None, timeout=STEP_TIMEOUT, what=None):
+        """Waits until the log shows pattern after position `after` (this
+        run's start by default); returns the match, positioned from `after`."""
+        if after is None:
+            after = self.start
         deadline = time.time() + timeout
         while True:
             m = re.search(pattern, self.log_text()[after:], re.M)
@@ -138,10 +143,10 @@ class Game:
 
     def screen(self):
         """The screen the game announced last ("" before the first)."""
-        found = re.findall(r"Screen: (.+)$", self.log_text(), re.M)
+        found = re.findall(r"Screen: (.+)$", self.log_text()[self.start:], re.M)
         return found[-1].strip() if found else ""
 
-    def wait_screen(self, names, after=0, timeout=STEP_TIMEOUT, step=""):
+    def wait_screen(self, names, after=None, timeout=STEP_TIMEOUT, step=""):
         """Waits until the game announces one of the screens (a name or a
         list) after position `after`; returns the one it showed."""
         if isinstance(names, str):
