@@ -107,9 +107,9 @@ void MyGame::Credits() {
     ResetDraw();
 
     // Leave on a new press of any confirm/back control or any pointer.
-    if (Joy(8) < 0.3f && Joy(10) < 0.3f && Joy(9) < 0.3f && Joy(11) < 0.3f) KeyLatch[15] = 0;
+    if (Joy(8) < 0.3f && Joy(10) < 0.3f && Joy(9) < 0.3f && Joy(11) < 0.3f && PlayKey(97) == 0) KeyLatch[15] = 0;
     if ((Joy(8) > 0.5f || Joy(9) > 0.5f || Joy(10) > 0.5f || Joy(11) > 0.5f || PlayKey(99) != 0 ||
-         PlayKey(98) != 0) &&
+         PlayKey(98) != 0 || PlayKey(97) != 0) &&
         KeyLatch[15] == 0) {
         Overlay = 0;
         LockKeys();

@@ -45,6 +45,7 @@ void MyGame::Launch(const char* path) {
     Settings[10] = 1;
     Settings[101] = 2;
     KeyDefaults();
+    OnlineAvailable = 0;  // before Load: its score exchange may set it
     Load();
     AddDefaultCredits();
     DebugMode = Settings[22];
@@ -60,7 +61,6 @@ void MyGame::Launch(const char* path) {
     BoardTimer = 0;
     BoardPage = 0;
     BoardSlide = 0;
-    OnlineAvailable = 0;
     Save();
     GameLoop();
 }
@@ -148,7 +148,6 @@ void MyGame::Update() {
         return;
     }
     LoopTarget();
-    LogScreen();
     SaveBit();
     if (EndState != 0) {
         EndTimer += FrameFactor;
@@ -188,34 +187,8 @@ void MyGame::LoopTarget() {
     if (Overlay == 2) Credits();
     if (Overlay == 3) RedefineKeys();
     if (Overlay == 4) EnterYourName();
+    LogScreenChange();
     DoParticles();
-}
-
-// The screen the player sees: 0 title, 1 speed menu, 2 round, 3 paused,
-// 4 round over, 5 options, 6 credits, 7 redefine controls, 8 name entry.
-int MyGame::ScreenNow() const {
-    if (Overlay >= 1 && Overlay <= 4) return 4 + Overlay;
-    if (Mode == 10 || Mode == 11) {
-        if (EndState != 0) return 4;
-        return Paused == 1 ? 3 : 2;
-    }
-    if (Mode == 1) return 4;
-    return MenuPage == 1 ? 1 : 0;
-}
-
-const char* MyGame::ScreenLabel(int screen) {
-    static const char* const names[] = {"title", "speed menu", "round", "paused", "round over",
-                                        "options", "credits", "redefine controls", "name entry"};
-    return screen >= 0 && screen < 9 ? names[screen] : "?";
-}
-
-// Logs "Screen: <name>" whenever the screen changes, so whoever drives the
-// game from outside can wait for what it shows.
-void MyGame::LogScreen() {
-    int now = ScreenNow();
-    if (now == ScreenShown) return;
-    ScreenShown = now;
-    Debuglog(fstr("Screen: %s", ScreenLabel(now)));
 }
 
 // Blocks every control and pointer until released.

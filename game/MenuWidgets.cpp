@@ -57,6 +57,52 @@ void MyGame::MenuSFX(int n, float pitch) {
 }
 
 //------------------------------------------------------------------------
+// [SECTION] Screen changes
+//------------------------------------------------------------------------
+const char* MyGame::ScreenName() const {
+    switch (Overlay) {
+    case 1: return "options";
+    case 2: return "credits";
+    case 3: return "redefine";
+    case 4: return "name";
+    default: break;
+    }
+    if (Mode == 0) return MenuPage == 1 ? "speed" : "title";
+    // From the hit that ends a round until the menu is back.
+    if ((Mode == 10 && EndState != 0) || Mode == 1) return "over";
+    if (Mode == 10) return Paused ? "pause" : "round";
+    return "setup";
+}
+
+// Writes "Screen: <name>" when the screen differs from the last one logged,
+// and "Choice: <name> <n>" when the highlighted item of a screen changes
+// (the start button, speed, option entry, redefine target, name cell or
+// pause icon), so a driver can wait for each step instead of sleeping.
+void MyGame::LogScreenChange() {
+    const char* now = ScreenName();
+    int choice = 0;
+    switch (Overlay) {
+    case 1: choice = OptionChoice; break;
+    case 3: choice = RedefTarget(RedefRow, RedefCol); break;
+    case 4: choice = OptionChoice; break;
+    case 2: break;
+    default:
+        if (Mode == 0) choice = MenuPage == 1 ? SpeedChoice : StartChoice;
+        if (Mode == 10 && Paused) choice = PauseChoice;
+        break;
+    }
+    if (LoggedScreen != now) {
+        LoggedScreen = now;
+        LoggedChoice = choice;
+        Debuglog(fstr("Screen: %s", now));
+        return;
+    }
+    if (LoggedChoice == choice) return;
+    LoggedChoice = choice;
+    Debuglog(fstr("Choice: %s %i", now, choice));
+}
+
+//------------------------------------------------------------------------
 // [SECTION] Choice list
 //------------------------------------------------------------------------
 // The vertical wrap-around list of the speed menu, one tick: auto-repeat on
@@ -64,6 +110,7 @@ void MyGame::MenuSFX(int n, float pitch) {
 void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     (void)descriptions;  // accepted for the list's callers; not drawn
     int n = ListCount(labels);
+    const int speedBefore = SpeedChoice;
     float sp = 46, by = ScreenH - 128, ts = 1;
     if (AnyPointerDown == 0) TouchLatch[0] = 0;
     float ty = by - (SpeedChoice - 1) * sp;
@@ -154,6 +201,9 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     }
     if (SpeedChoice < 1) SpeedChoice = n;
     if (SpeedChoice > n) SpeedChoice = 1;
+    // The speed lives in the score file: keep a new choice even if the
+    // player quits before playing.
+    if (SpeedChoice != speedBefore) Save();
 
     if (confirmed) {
         MenuSFX(98);
@@ -176,8 +226,10 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         LockKeys();
         MenuSFX(98);
     }
-    if (Joy(11) < 0.3f && Joy(8) < 0.3f) KeyLatch[11] = 0;
-    if ((Joy(11) > 0.5f || Joy(8) > 0.5f) && KeyLatch[11] == 0) {
+    // Escape and Backspace go back whatever the bindings are.
+    bool back = Joy(11) > 0.5f || Joy(8) > 0.5f || PlayKey(99) != 0 || PlayKey(97) != 0;
+    if (!back) KeyLatch[11] = 0;
+    if (back && KeyLatch[11] == 0) {
         MenuPage = 0;
         LockKeys();
         MenuSFX(98);
@@ -220,8 +272,12 @@ static EntryFrame OptionFrame(MyGame& g, int icon, const std::string& label) {
     e.y = g.OptionY + g.OptionScroll;
     e.visible = e.y >= -127 && e.y < g.ScreenH + 128;
     e.act = 0;
-    if (e.sel && e.y <= 79) g.OptionScroll += 16;
-    if (e.sel && e.y > g.ScreenH - 80) g.OptionScroll -= 16;
+    if (g.OptionCount >= 0 && g.OptionCount < MyGame::kOptionEntries) g.OptionEntryY[g.OptionCount] = g.OptionY;
+    // While a pointer drags the list (KeyLatch[2] = -1) the list goes where
+    // it is dragged; the selection follows the view instead.
+    bool dragging = g.KeyLatch[2] == -1;
+    if (e.sel && !dragging && e.y <= 79) g.OptionScroll += 16;
+    if (e.sel && !dragging && e.y > g.ScreenH - 80) g.OptionScroll -= 16;
     if (!e.visible) return e;
 
     g.SetCol(0, 0, 0, 0.5f);
@@ -327,6 +383,27 @@ int MyGame::AddLinearOption(int setting, int icon, std::string label, int max) {
     OptionY += 86;
     OptionCount += 1;
     return -1;
+}
+
+// After a drag step: keeps at least one entry in view, and moves the
+// selection to the entry nearest the view when the selected one left it.
+void MyGame::FollowDrag() {
+    int count = OptionCount < kOptionEntries ? OptionCount : kOptionEntries;
+    if (count <= 0) return;
+    int lowest = (int)(ScreenH / 2) - OptionEntryY[0];
+    int highest = (int)(ScreenH / 2) - OptionEntryY[count - 1];
+    if (OptionScroll > lowest) OptionScroll = lowest;
+    if (OptionScroll < highest) OptionScroll = highest;
+    const int top = 80, bottom = (int)ScreenH - 80;
+    auto outside = [&](int k) {
+        int y = OptionEntryY[k] + OptionScroll;
+        return y < top ? top - y : y > bottom ? y - bottom : 0;
+    };
+    if (OptionChoice < 0 || OptionChoice >= count || outside(OptionChoice) == 0) return;
+    int best = OptionChoice;
+    for (int k = 0; k < count; k++)
+        if (outside(k) < outside(best)) best = k;
+    OptionChoice = best;
 }
 
 //------------------------------------------------------------------------

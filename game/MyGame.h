@@ -38,11 +38,6 @@ public:
     int Paused = 0;
     int EndState = 0, EndKind = 0;
     float EndTimer = 0;
-    // The screen last announced in the log (-1 none yet), and its name.
-    int ScreenShown = -1;
-    int ScreenNow() const;
-    static const char* ScreenLabel(int screen);
-    void LogScreen();
 
     void Launch(const char* path);
     void GameLoop();
@@ -135,6 +130,8 @@ public:
     int BoardTimer = 0, BoardPage = 0;
     float BoardSlide = 0;
     int OnlineAvailable = 0;
+    // Set once the panel has shown the online page of the latest reply.
+    int OnlinePageShown = 0;
     int SaveStage = 0;
     int SaveCheck = 0;
     // Local tables: block s*20 per speed s (0..4 top five, 5..9 last five).
@@ -185,6 +182,9 @@ public:
     int PointerStart = 0;
     float MenuListY = 0;
     int OptionY = 0, OptionScroll = 0, OptionChoice = 0, OptionCount = 0;
+    // Each option entry's place in the list before scrolling, this tick.
+    static constexpr int kOptionEntries = 32;
+    int OptionEntryY[kOptionEntries] = {0};
     int StartChoice = 0;
     int SpinAngle = 0;
     int DragAnchorY = 0;
@@ -201,17 +201,47 @@ public:
     float LastSfxPitch = 0;
     void MenuSFX(int n);
     void MenuSFX(int n, float pitch);
+    // Start-menu row: each button's centre x and hit radius (the pointer
+    // is on a button within its radius) for a view width and highlight.
+    struct StartSpot {
+        int Button;
+        float X, HitR;
+    };
+    static void StartLayout(float screenW, int choice, StartSpot spots[4]);
+    // The button a pointer at (px, py) presses on the row at height y: the
+    // one whose centre is nearest among those whose circle holds it; 9 for
+    // none. Overlapping circles therefore never let one icon take another's tap.
+    static int StartHit(const StartSpot spots[4], float y, float px, float py);
     // Redefinition grid: the control of a cell (-1 "Test", -2 "Save").
     static int RedefTarget(int row, int col);
     static int RedefLastCol(int row);
+    // The cursor cell of the diagram part under a pointer, if any.
+    static bool RedefCellAt(float cx, float cy, float px, float py, int* row, int* col);
+    void LeaveRedefine();
     // Name entry: the 6-bit code of name cell i (0..11) and its update.
     int NameCell(int i) const;
     void SetNameCell(int i, int code);
+    // Name entry: the cell code of a typed character (-1: none), whether
+    // all cells are blank, leaving for the options screen, one symbol.
+    int NameCodeFor(unsigned codepoint);
+    bool NameBlank() const;
+    int NameTypedEnd = 0;  // 1 once typing has filled the last cell
+    void LeaveNameEntry();
+    void DrawSymbol(float x, float y, int code);
+
+    // The screen in front now ("title", "speed", "options", "credits",
+    // "redefine", "name", "round", "pause", "setup"); a log line names
+    // each new one, so outside drivers can wait for screen changes.
+    const char* ScreenName() const;
+    void LogScreenChange();
+    const char* LoggedScreen = nullptr;
+    int LoggedChoice = 0;
 
     void Menu_Default(std::string labels, std::string descriptions);
     void AddOptionLabel(std::string text);
     int AddToggleOption(int setting, int icon, std::string label, std::string offText, std::string onText);
     int AddLinearOption(int setting, int icon, std::string label, int max);
+    void FollowDrag();
     void Menu_Background();
     void DoMenu();
     void Menu_Start();

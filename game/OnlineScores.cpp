@@ -156,6 +156,7 @@ void MyGame::ParseOnlineScores(const std::string& reply) {
 // host or a keyword.
 void MyGame::SendScores(int extra) {
     OnlineAvailable = 0;
+    OnlinePageShown = 0;
     if (ShowName() == "Enter Your Name") return;
     if (!ServerHost[0]) {
         Debuglog("Scores: [server] no score server configured, nothing sent");
@@ -171,4 +172,12 @@ void MyGame::SendScores(int extra) {
     if (ServerPort != 80) host += fstr(":%d", ServerPort);
     std::string reply = GetURL(host, fstr("Scores.php?Game=%04d&Score=", GameNum), record);
     ParseOnlineScores(reply);
+    if (OnlineAvailable) {
+        std::string firsts;
+        int tables = TableCount < 4 ? TableCount : 4;
+        for (int t = 1; t <= tables; t++) firsts += fstr(" %d:%s %d", t, OnlineName[t * 20], OnlineScore[t * 20]);
+        Debuglog(fstr("Scores: [online] tables received, first places%s", firsts.c_str()));
+    } else if (!reply.empty()) {
+        Debuglog("Scores: [online] reply holds no online table");
+    }
 }

@@ -14,6 +14,9 @@ void MyGame::Options() {
     OptionCount = 0;
     OptionsList();
     ResetDraw();
+    // An entry that opened another screen owns OptionChoice from here on
+    // (name entry keeps its cursor there).
+    if (Overlay != 1) return;
 
     if (Joy(0) < 0.3f && Joy(2) < 0.3f) KeyLatch[0] = 0;
     if (Joy(3) < 0.3f && Joy(1) < 0.3f) KeyLatch[5] = 0;
@@ -31,8 +34,10 @@ void MyGame::Options() {
     if (OptionChoice < 0) OptionChoice = 0;
 
     // Back/select leaves with a save, a sound and a score exchange.
-    if (Joy(9) < 0.3f) KeyLatch[15] = 0;
-    if (Joy(9) > 0.5f && KeyLatch[15] == 0) {
+    // Backspace leaves this way too, whatever the bindings are.
+    bool back = Joy(9) > 0.5f || PlayKey(97) != 0;
+    if (!back) KeyLatch[15] = 0;
+    if (back && KeyLatch[15] == 0) {
         Overlay = 0;
         LockKeys();
         Save();
@@ -51,13 +56,17 @@ void MyGame::Options() {
         }
         OptionScroll = (int)(MouseY() - DragAnchorY + OptionScroll);
         DragAnchorY = (int)MouseY();
+        FollowDrag();
     }
 }
 
 // Builds the entries in order and applies each activated entry's effect
 // before the later entries are built.
 void MyGame::OptionsList() {
-    if (PlayKey(99) != 0) {
+    // Escape leaves on a new press only: one held over from the screen
+    // that returned here (name entry, redefine) must not leave this one too.
+    if (PlayKey(99) == 0) KeyLatch[99] = 0;
+    if (PlayKey(99) != 0 && KeyLatch[99] == 0) {
         Overlay = 0;
         LockKeys();
         Save();
@@ -71,11 +80,18 @@ void MyGame::OptionsList() {
     AddLinearOption(0, 1, "SFX Volume", 10);
     AddLinearOption(1, 2, "Music Volume", 10);
     AddOptionLabel("Player");
+    // Shown centred on the entry: trailing blanks would push it left.
     std::string name = ShowName();
+    size_t end = name.find_last_not_of(' ');
+    name = end == std::string::npos ? std::string("Enter Your Name") : name.substr(0, end + 1);
     if (AddToggleOption(-1, 10, "Online Name", name, name) >= 0) {
         Overlay = 4;
         LockKeys();
+        // The cursor starts after the name, so typing appends and
+        // Backspace erases, as in any text field.
         OptionChoice = 0;
+        for (int i = 0; i < 12; i++)
+            if (NameCell(i) != 0) OptionChoice = i < 11 ? i + 1 : 11;
     }
     AddOptionLabel("Screen");
     if (AddToggleOption(-1, 3, "Fullscreen [F11]", "Switch", "Switch") >= 0) {

@@ -23,8 +23,19 @@ void MyGame::PauseMenu() {
     if (AnyPointerDown != 0) PauseIdle = 0;
 
     ResetDraw();
-    if (Joy(10) < 0.3f && Joy(11) < 0.3f && Joy(9) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
-    bool press = (Joy(10) > 0.5f || Joy(11) > 0.5f || Joy(9) > 0.5f || Joy(8) > 0.5f) && KeyLatch[10] == 0;
+    // Escape and Backspace go back to the round whatever is highlighted;
+    // the other controls act on the highlighted icon.
+    bool backKey = PlayKey(99) != 0 || PlayKey(97) != 0;
+    if (Joy(10) < 0.3f && Joy(11) < 0.3f && Joy(9) < 0.3f && Joy(8) < 0.3f && !backKey) KeyLatch[10] = 0;
+    bool back = backKey && KeyLatch[10] == 0;
+    bool press = (Joy(10) > 0.5f || Joy(11) > 0.5f || Joy(9) > 0.5f || Joy(8) > 0.5f) && KeyLatch[10] == 0 && !backKey;
+    if (back) {
+        PauseIdle = 0;
+        Paused = 0;
+        MenuSFX(98, 1);
+        LockKeys();
+        return;
+    }
 
     // A button acts when the pointer presses it or when it is highlighted
     // and a confirm control is pressed; acting plays select and locks.
@@ -39,8 +50,10 @@ void MyGame::PauseMenu() {
         return true;
     };
 
+    // Resume shows the sheet's play symbol (frame 2); frame 0, the pause
+    // bars, stays the round's own pause button.
     SetSize(PauseChoice == 1 ? 1.5f : 1.0f);
-    if (acts(1, Button(50, ScreenW / 2, (float)row, 0))) Paused = 0;
+    if (acts(1, Button(50, ScreenW / 2, (float)row, 2))) Paused = 0;
 
     SetSize(PauseChoice == 0 ? 1.5f : 1.0f);
     if (acts(0, Button(50, ScreenW * 0.25f, (float)row, 1))) {

@@ -4,7 +4,8 @@
 //
 // Notes: navigated with the fixed play keys, not the redefinable controls,
 // so it works whatever the bindings are. KeyLatch[66] is the capture state:
-// 0 idle, 2 capturing, 1 waiting for play key 10 to be released.
+// 0 idle, 2 capturing, 1 waiting for play key 10 to be released;
+// KeyLatch[67] latches the back keys and KeyLatch[68] the Delete key.
 #include <cstdio>
 
 #include "MyGame.h"
@@ -44,13 +45,15 @@ const char* ControlName(int control) {
 
 // The last column of a cursor row.
 int MyGame::RedefLastCol(int row) {
-    if (row < 0) return 0;
+    if (row == -1) return 0;
+    if (row == -2) return 1;
     return row == 2 ? 3 : 1;
 }
 
-// The control under the cursor: 0..15, -1 for "Test", -2 for "Save".
+// The control under the cursor: 0..15, -1 for "Test", -2 for "Save",
+// -3 for "Defaults".
 int MyGame::RedefTarget(int row, int col) {
-    if (row == -2) return -2;
+    if (row == -2) return col >= 1 ? -3 : -2;
     if (row == -1) return -1;
     if (row < 0 || row > 4) return -1;
     if (col < 0) col = 0;
@@ -58,12 +61,53 @@ int MyGame::RedefTarget(int row, int col) {
     return kGrid[row][col];
 }
 
+// The cursor cell of the diagram part at (px, py) for a diagram centred
+// on (cx, cy); false off the parts. The shoulders answer on their tops,
+// the only part of them the body leaves visible.
+bool MyGame::RedefCellAt(float cx, float cy, float px, float py, int* row, int* col) {
+    struct Spot { int row, col; float dx, dy, r; };
+    static const Spot spots[] = {
+        {0, 0, -153, -100, 24}, {0, 1, 153, -100, 24},
+        {1, 0, -150, -40, 22},  {1, 1, 190, -40, 28},
+        {2, 0, -190, 0, 22},    {2, 1, -110, 0, 22}, {2, 2, 110, 0, 28}, {2, 3, 190, 0, 28},
+        {3, 0, -150, 40, 22},   {3, 1, 150, 40, 28},
+        {4, 0, -26, 52, 18},    {4, 1, 26, 52, 18},
+    };
+    for (const Spot& s : spots) {
+        float dx = px - (cx + s.dx), dy = py - (cy + s.dy);
+        if (dx * dx + dy * dy > s.r * s.r) continue;
+        *row = s.row;
+        *col = s.col;
+        return true;
+    }
+    return false;
+}
+
 //------------------------------------------------------------------------
 // [SECTION] Redefine screen
 //------------------------------------------------------------------------
+// Saves the bindings and goes back to the options screen.
+void MyGame::LeaveRedefine() {
+    Overlay = 1;
+    Save();
+    LockKeys();
+    MenuSFX(98);
+}
+
 // Overlay 3, one tick.
 void MyGame::RedefineKeys() {
     AddPlatBG();
+    ResetDraw();
+    SetGradient(255, 255, 64, 1, 255, 128, 64, 1);
+    SetSize(1.5f);
+    Text(ScreenW / 2, 32, "Redefine Controls", 1);
+    ResetDraw();
+    SetSize(0.7f);
+    Text(ScreenW / 2, 68, "Enter: add a key   Delete: clear   Esc: back", 1);
+    if (ControllersPresent() == 0) {
+        SetCol(255, 160, 160, 1);
+        Text(ScreenW / 2, 96, "No controller connected", 1);
+    }
     ResetDraw();
 
     if (RedefRow < -2) RedefRow = 4;
@@ -154,13 +198,16 @@ void MyGame::RedefineKeys() {
         if (PlayKeyAll(0) == 0 && PlayKeyAll(3) == 0 && PlayKeyAll(5) == 0 && PlayKeyAll(8) == 0 &&
             PlayKeyAll(10) == 0)
             KeyLatch[0] = 0;
+        // A vertical move onto the Save row lands on Save, not Defaults.
         if (KeyLatch[0] == 0 && PlayKeyAll(0) != 0) {
             KeyLatch[0] = 1;
             RedefRow -= 1;
+            if (RedefRow == -2) RedefCol = 0;
         }
         if (KeyLatch[0] == 0 && PlayKeyAll(8) != 0) {
             KeyLatch[0] = 1;
             RedefRow += 1;
+            if (RedefRow == -2 || RedefRow > 4) RedefCol = 0;
         }
         if (KeyLatch[0] == 0 && PlayKeyAll(3) != 0) {
             KeyLatch[0] = 1;
@@ -170,7 +217,52 @@ void MyGame::RedefineKeys() {
             KeyLatch[0] = 1;
             RedefCol += 1;
         }
-        if (KeyLatch[0] == 0 && PlayKeyAll(10) != 0) {
+        // The pointer: a press on a part or button moves the cursor there;
+        // a press on what the cursor is already on acts like play key 10.
+        // "Clear" acts on the selected control at once.
+        if (AnyPointerDown == 0) TouchLatch[0] = 0;
+        bool click = AnyPointerDown != 0 && TouchLatch[0] == 0;
+        bool pointerAct = false, clear = false;
+        if (click) {
+            TouchLatch[0] = 1;
+            int row = 0, col = 0;
+            if (MouseIn_Centered(cx, cy - 160, 200, 32) != 0) {
+                row = -1;
+            } else if (MouseIn_Centered(cx, cy - 200, 200, 32) != 0) {
+                row = -2;
+            } else if (MouseIn_Centered(cx + 180, cy - 216, 112, 32) != 0) {
+                row = -2;
+                col = 1;
+            } else if (target >= 0 && MouseIn_Centered(cx - 180, cy - 216, 112, 32) != 0) {
+                clear = true;
+                row = RedefRow;
+                col = RedefCol;
+            } else if (!RedefCellAt(cx, cy, MouseX(), MouseY(), &row, &col)) {
+                row = -9;
+            }
+            if (row != -9 && !clear) {
+                if (row == RedefRow && col == RedefCol) {
+                    pointerAct = true;
+                } else {
+                    RedefRow = row;
+                    RedefCol = col;
+                    target = RedefTarget(row, col);
+                    MenuSFX(99, 1);
+                }
+            }
+        }
+        if (PlayKeyAll(96) == 0) KeyLatch[68] = 0;
+        if (PlayKeyAll(96) != 0 && KeyLatch[68] == 0) {
+            KeyLatch[68] = 1;
+            if (target >= 0) clear = true;
+        }
+        if (clear && target >= 0) {
+            ClearBindings(target);
+            Debuglog(fstr("Bindings: control %i cleared", target));
+            MenuSFX(98, 0.5f);
+        }
+
+        if ((KeyLatch[0] == 0 && PlayKeyAll(10) != 0) || pointerAct) {
             if (target >= 0) {
                 CaptureDelay = 2;
                 KeyLatch[66] = 2;
@@ -179,25 +271,45 @@ void MyGame::RedefineKeys() {
             } else if (target == -1) {
                 KeyLatch[0] = 1;
                 TestTimer = 359;
+            } else if (target == -3) {
+                // Every binding back to how a fresh install has them.
+                KeyLatch[0] = 1;
+                FlushKeys();
+                KeyDefaults();
+                Debuglog("Bindings: defaults restored");
+                MenuSFX(98, 1.5f);
             } else {
-                Overlay = 1;
-                Save();
-                LockKeys();
+                LeaveRedefine();
+                return;
             }
         }
+
+        // Escape or Backspace saves and goes back, as "Save" does. Not while
+        // capturing or testing: both keys can be bound and tried there.
+        if (PlayKey(99) == 0 && PlayKey(97) == 0) KeyLatch[67] = 0;
+        if ((PlayKey(99) != 0 || PlayKey(97) != 0) && KeyLatch[67] == 0 && KeyLatch[66] == 0 && TestTimer == 0) {
+            LeaveRedefine();
+            return;
+        }
+
         ResetDraw();
-        const struct { int target; float dy; const char* text; float r2, g2, b2; } buttons[2] = {
-            {-1, -160, "Test", 255, 0, 0},
-            {-2, -200, "Save", 255, 128, 0},
+        const struct { int target; float x, dy, w; const char* text; float r2, g2, b2; } buttons[4] = {
+            {-1, 0, -160, 200, "Test", 255, 0, 0},
+            {-2, 0, -200, 200, "Save", 255, 128, 0},
+            {-3, 180, -216, 112, "Defaults", 255, 128, 0},
+            {-4, -180, -216, 112, "Clear", 255, 128, 0},
         };
         for (auto& b : buttons) {
+            if (b.target == -4 && target < 0) continue;
             if (target == b.target)
                 SetCol(0, 100, 200);
             else
                 SetGradient(0, 120, 120, 1, 0, 60, 120, 1);
-            Rect(cx, cy + b.dy, 200, 32);
+            Rect(cx + b.x, cy + b.dy, b.w, 32);
             SetGradient(255, 255, 0, 1, b.r2, b.g2, b.b2, 1);
-            Text(cx, cy + b.dy, b.text, 1);
+            SetSize(b.w < 200 ? 0.8f : 1.0f);
+            Text(cx + b.x, cy + b.dy, b.text, 1);
+            SetSize(1);
         }
     }
 

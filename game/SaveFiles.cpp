@@ -211,11 +211,18 @@ void MyGame::Load() {
             int v = ReadInt();
             if (v >= kMissingBelow && SettingInRange(i, v)) Settings[i] = v;
         }
-        for (int control = 0; control < 16; control++)
-            for (int row = 0; row < 64; row++) {
-                int v = ReadInt();
+        // A control's rows rebuild its bindings only when all 64 were in
+        // the file: rows cut short would push out its defaults with
+        // nothing in their place (a file cut in the block left the hop
+        // control unbound).
+        for (int control = 0; control < 16; control++) {
+            int rows[64];
+            int start = FilePos();
+            for (int& v : rows) v = ReadInt();
+            if (start < 0 || FilePos() - start != 64 * 4) continue;
+            for (int v : rows)
                 if (v >= kMissingBelow) SetKey(control, v);
-            }
+        }
         CloseFile();
     }
 

@@ -68,9 +68,15 @@ void MyGame::DisplayScoreboard() {
     if (BoardPage == 2 && OnlineAvailable == 0) BoardPage = 0;
 
     int b = TableSpeed() * 20;
-    float wobX = Sin(Mills() * 0.25f) * 4, wobY = -Cos(Mills() * 0.4f) * 3;
+    // The wobble swings left of the resting place only: the scores rest
+    // flush with the card's right edge and must not cross it.
+    float wobX = Sin(Mills() * 0.25f) * 4 - 4, wobY = -Cos(Mills() * 0.4f) * 3;
     static const char* const titles[3] = {"Top 5", "Last 5", "Top Online"};
     Text((float)p, h / 2 - 170, titles[BoardPage], 1);
+    if (BoardPage == 2 && !OnlinePageShown) {
+        OnlinePageShown = 1;
+        Debuglog(fstr("Scores: [panel] Top Online shown, first %s %d", OnlineName[b], OnlineScore[b]));
+    }
     if (BoardPage == 2) SetSize(0.75f);
     for (int k = 0; k < 5; k++) {
         float nameY = h / 2 - 139.5f + 67 * k;
@@ -113,6 +119,15 @@ static int NextTarget(float score, const int* top) {
     return r < 0 ? 0 : r;
 }
 
+// True for an online slot the server left unfilled: no score and a name
+// with nothing to show.
+static bool EmptyOnlineSlot(const char* name, int score) {
+    if (score != 0) return false;
+    for (int i = 0; i < 16 && name[i]; i++)
+        if (name[i] != ' ') return false;
+    return true;
+}
+
 // The chasing score and the next local (and online) score to beat.
 void MyGame::DefaultScoreDisplay(int mode) {
     (void)mode;  // always 0 in this game
@@ -133,10 +148,12 @@ void MyGame::DefaultScoreDisplay(int mode) {
     SetCol(150, 220, 255, 0.8f);
     if (!ScreenshotMode) Text(ScreenW / 2 + 180, 16, fstr("%s %08d", nth(r + 1), ScoreTable[b + r]), 1);
 
+    // An empty online slot (a table with fewer than five scores) is no
+    // target: nothing is shown rather than a nameless zero.
     if (OnlineAvailable == 1) {
         int o = NextTarget(Score, &OnlineScore[b]);
         SetCol(255, 220, 150, 0.8f);
-        if (!ScreenshotMode)
+        if (!ScreenshotMode && !EmptyOnlineSlot(OnlineName[b + o], OnlineScore[b + o]))
             Text(ScreenW / 2 - 128, 16, fstr("%.15s %08d", OnlineName[b + o], OnlineScore[b + o]), 2);
     }
 }

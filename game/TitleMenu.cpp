@@ -32,12 +32,45 @@ void MyGame::DoMenu() {
 namespace {
 
 enum StartButton { kCredits = -2, kQuit = -1, kStart = 0, kOptions = 1 };
+constexpr int kPointerCount = 10;
 
 // Left-to-right order of the row, which wraps at both ends.
 int LeftOf(int b) { return b == kCredits ? kOptions : b - 1; }
 int RightOf(int b) { return b == kOptions ? kCredits : b + 1; }
 
 }  // namespace
+
+// The row in draw order (start, quit, options, credits); a highlighted
+// button is drawn larger, and quit's circle shrinks as its picture grows.
+void MyGame::StartLayout(float screenW, int choice, StartSpot spots[4]) {
+    const int order[4] = {kStart, kQuit, kOptions, kCredits};
+    for (int i = 0; i < 4; i++) {
+        int b = order[i];
+        bool hl = choice == b;
+        float x = 0, r = 0;
+        switch (b) {
+        case kStart: x = screenW / 2; r = hl ? 80.0f : 64.0f; break;
+        case kQuit: x = screenW / 2 - 160 < 128 ? 128 : screenW / 2 - 160; r = hl ? 48.0f : 72.0f; break;
+        case kOptions: x = screenW - 52; r = hl ? 48.0f : 32.0f; break;
+        default: x = 52; r = hl ? 48.0f : 32.0f; break;
+        }
+        spots[i] = {b, x, r + 16};
+    }
+}
+
+int MyGame::StartHit(const StartSpot spots[4], float y, float px, float py) {
+    int best = 9;
+    float bestD = 0;
+    for (int i = 0; i < 4; i++) {
+        float dx = px - spots[i].X, dy = py - y, d = dx * dx + dy * dy;
+        if (d > spots[i].HitR * spots[i].HitR) continue;
+        if (best == 9 || d < bestD) {
+            best = spots[i].Button;
+            bestD = d;
+        }
+    }
+    return best;
+}
 
 // The row of four round buttons: a press or a pointer tap highlights a
 // button, a further confirm or tap on the highlighted one activates it.
@@ -54,20 +87,20 @@ void MyGame::Menu_Start() {
 
     float y = ScreenH - 96;
     ResetDraw();
-    const int order[4] = {kStart, kQuit, kOptions, kCredits};
-    for (int b : order) {
-        bool hl = StartChoice == b;
-        float x = 0, r = 0, scale = 1;
-        switch (b) {
-        case kStart: x = ScreenW / 2; r = hl ? 80.0f : 64.0f; break;
-        case kQuit:
-            x = ScreenW / 2 - 160 < 128 ? 128 : ScreenW / 2 - 160;
-            r = hl ? 48.0f : 72.0f;
-            scale = hl ? 1.5f : 1.0f;
-            break;
-        case kOptions: x = ScreenW - 52; r = hl ? 48.0f : 32.0f; scale = r / 32; break;
-        default: x = 52; r = hl ? 48.0f : 32.0f; scale = r / 32; break;
-        }
+    // Every pointer press is given to one button for the whole tick, from
+    // the row as it stood when the tick began.
+    StartSpot spots[4];
+    const int choiceAtStart = StartChoice;
+    StartLayout(ScreenW, choiceAtStart, spots);
+    int pressed[kPointerCount];
+    for (int p = 0; p < kPointerCount; p++)
+        pressed[p] = TouchDown(p) != 0 ? StartHit(spots, y, TouchX(p), TouchY(p)) : 9;
+    for (const StartSpot& spot : spots) {
+        int b = spot.Button;
+        bool hl = choiceAtStart == b;
+        float x = spot.X, r = spot.HitR - 16, scale = 1;
+        if (b == kQuit) scale = hl ? 1.5f : 1.0f;
+        if (b == kOptions || b == kCredits) scale = r / 32;
         float a = hl ? 0.75f : 0.5f;
         const char* caption = nullptr;
 
@@ -119,9 +152,11 @@ void MyGame::Menu_Start() {
             Text(x, y + r, caption, 1);
         }
 
-        // Input: the pointer over the button, the controls while it is
-        // highlighted, then the pointer press.
-        int p = MouseIn_Radius(x, y, r + 16);
+        // Input: the controls while the button is highlighted, then a
+        // pointer press that the row gave to this button.
+        int p = 0;
+        for (int k = 0; k < kPointerCount && p == 0; k++)
+            if (pressed[k] == b) p = k + 1;
         bool activate = false;
         if (StartChoice == b) {
             if (Joy(3) > 0.5f && KeyLatch[5] == 0) {
@@ -136,7 +171,7 @@ void MyGame::Menu_Start() {
             }
             if (confirm && KeyLatch[10] == 0) activate = true;
         }
-        if (p > 0 && p <= 10 && TouchDown(p - 1) != 0 && TouchLatch[p] == 0) {
+        if (p > 0 && TouchLatch[p] == 0) {
             if (StartChoice == b) {
                 activate = true;
             } else {

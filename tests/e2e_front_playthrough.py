@@ -98,7 +98,7 @@ def play(folder):
     game = Game(folder)
     game.wait_loaded()
     game.screenshot("title")
-    game.press("Return", "speed menu")  # start -> speed menu (Normal is selected)
+    game.press("Return", "speed")  # start -> speed menu (Normal is selected)
     game.screenshot("speeds")
 
     # A hazard can end a round before the pause: then the game goes back to
@@ -109,12 +109,12 @@ def play(folder):
         at = game.mark()
         game.press("Return", "round")
         game.screenshot("round")
-        if game.screen() == "round" and game.press("Escape", ["paused", "round over"]) == "paused":
-            game.screenshot("paused")
-            if game.press("Return", ["round", "round over"]) == "round":  # resume is highlighted
+        if game.screen() == "round" and game.press("Escape", ["pause", "over"]) == "pause":
+            game.screenshot("pause")
+            if game.press("Return", ["round", "over"]) == "round":  # resume is highlighted
                 break
         print("round %d ended early, again" % rounds, flush=True)
-        game.wait_screen("speed menu", at, step="the early end of round %d" % rounds)
+        game.wait_screen("speed", at, step="the early end of round %d" % rounds)
     else:
         fail("no round lasted long enough to pause")
 
@@ -127,11 +127,11 @@ def play(folder):
     game.hold_f10()
     at = game.mark()
     for key, secs in [("Right", 0.3), ("space", 0.3), ("Left", 0.3), ("space", 0.3)]:
-        hold(key, secs)
+        hold(key, secs, settle=0)
     xdo("keydown", "Left")
     xdo("keydown", "space")
-    game.wait_screen("round over", at, timeout=120, step="walking into the left gate")
-    game.wait_screen("speed menu", at, step="the end-of-play caption")
+    game.wait_screen("over", at, timeout=120, step="walking into the left gate")
+    game.wait_screen("speed", at, step="the end-of-play caption")
     xdo("keyup", "space")
     xdo("keyup", "Left")
     last = game.release_f10()
@@ -143,12 +143,12 @@ def play(folder):
 
     game.press("Escape", "title")  # speed menu -> start menu
     at = game.mark()
-    hold("Escape")  # quit
+    hold("Escape", settle=0)  # quit
     code = game.wait_exit(step="pressing Escape on the title screen")
     if code != 0:
         fail("game exited with %d" % code)
 
-    names = ["title", "speeds", "round", "paused", "back"]
+    names = ["title", "speeds", "round", "pause", "back"]
     for i, a in enumerate(names):
         for b in names[i + 1:]:
             d = difference(game.shots[a], game.shots[b])
@@ -173,7 +173,7 @@ def play(folder):
     again.wait_loaded()
     if "Checksum Error" in again.log_text() or "Clearing Scoreboard" in again.log_text():
         fail("second launch found the score file damaged")
-    again.press("Return", "speed menu")  # the speed menu shows the boards
+    again.press("Return", "speed")  # the speed menu shows the boards
     again.screenshot("second")
     if again.quit() != 0:
         fail("second run exited badly")

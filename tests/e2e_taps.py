@@ -28,7 +28,7 @@ def taps(game, command, name, what):
         at = game.mark()
         xdo(*command)
         step = "%s %d of %d to read down and up" % (what, n, TAPS)
-        up = game.wait_log(r"Input: %s up after (\d+) poll" % name, at, what=step)
+        up = game.wait_log(r"Input: %s up after (\d+) poll" % name, after=at, what=step)
         text = game.log_text()[at:at + up.end()]
         downs = text.count("Input: %s down" % name)
         if downs != 1 or up.group(1) != "1":

@@ -12,3 +12,9 @@ add_test(NAME front_e2e_playthrough
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_front_playthrough.py
           $<TARGET_FILE:quillhop> $<TARGET_FILE:front_scorecheck>)
 set_tests_properties(front_e2e_playthrough PROPERTIES LABELS e2e TIMEOUT 300)
+
+# End to end: every front-end screen driven with real clicks and keys at
+# three window shapes, waiting on the game's screen-change log lines.
+add_test(NAME front_e2e_screens
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_front_screens.py $<TARGET_FILE:quillhop>)
+set_tests_properties(front_e2e_screens PROPERTIES LABELS e2e TIMEOUT 600)

@@ -5,3 +5,18 @@ qh_gtest(test_persist LABELS unit
   SOURCES test_persist_files.cpp test_persist_scores.cpp test_persist_online.cpp
   LIBS quillhop_game)
 target_compile_definitions(test_persist PRIVATE QH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# End to end: the real game's score exchange against loopback servers that
+# behave like ordinary (and broken) web hosts, under X.
+add_executable(online_prime online_prime.cpp)
+target_link_libraries(online_prime PRIVATE quillhop_game)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME persist_e2e_online_servers
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_online_servers.py
+          $<TARGET_FILE:quillhop> $<TARGET_FILE:online_prime>)
+set_tests_properties(persist_e2e_online_servers PROPERTIES LABELS e2e TIMEOUT 900)
+
+# Under X: the window keeps taking events while an exchange waits.
+qh_gtest(test_persist_window LABELS window
+  SOURCES test_persist_window.cpp
+  LIBS zoltframe glfw X11)

@@ -32,15 +32,15 @@ def play_round(game):
     at = game.mark()
     game.press("Return", "round")
     for key, secs in [("space", 0.2), ("Right", 0.6), ("space", 0.2), ("Left", 0.6)]:
-        hold(key, secs)
+        hold(key, secs, settle=0)
     xdo("keydown", "Left")
     xdo("keydown", "space")
     try:
-        game.wait_screen("round over", at, timeout=120, step="walking into the left gate")
+        game.wait_screen("over", at, timeout=120, step="walking into the left gate")
     finally:
         xdo("keyup", "space")
         xdo("keyup", "Left")
-    game.wait_screen("speed menu", at, step="the end-of-play caption")
+    game.wait_screen("speed", at, step="the end-of-play caption")
 
 
 def main():
@@ -61,7 +61,7 @@ def main():
         xvfb = qhdrive.start_display()
         game = qhdrive.Game(folder, env=env, stderr_path=errfile)
         game.wait_loaded()
-        game.press("Return", "speed menu")  # start disc -> speed menu
+        game.press("Return", "speed")  # start disc -> speed menu
         start = time.time()
         warm = None
         cycle = 0

@@ -35,6 +35,17 @@ inline std::string Fmt(int channels, int bits, int rate = 44100, int formatTag =
     return Chunk("fmt ", c + std::string((size_t)extra, '\x7f'));
 }
 
+// An extensible format chunk (format tag 0xFFFE) whose sub-format carries
+// the real format tag: 1 integer PCM, 3 float.
+inline std::string FmtExtensible(int channels, int bits, int subTag, int rate = 44100) {
+    int align = channels * bits / 8;
+    std::string c = U16(0xfffe) + U16((uint16_t)channels) + U32((uint32_t)rate) + U32((uint32_t)(rate * align)) +
+                    U16((uint16_t)align) + U16((uint16_t)bits) + U16(22) + U16((uint16_t)bits) +
+                    U32(channels == 2 ? 3 : 4) + U16((uint16_t)subTag) +
+                    std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
+    return Chunk("fmt ", c);
+}
+
 // "RIFF", size, "WAVE" and the chunks given.
 inline std::string Wave(const std::string& chunks) { return "RIFF" + U32((uint32_t)(chunks.size() + 4)) + "WAVE" + chunks; }
 

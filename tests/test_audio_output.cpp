@@ -7,6 +7,8 @@
 // mark): the call is heard from about there. The mixer can fall behind the
 // clock on a busy machine, so clock times are never compared with output
 // times.
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,9 +34,28 @@ static const TempDir& Folder() {
 }
 static std::string OutPath() { return Folder().path + "/out.wav"; }
 
-// Recorded stereo output.
+// Output layout of this process, from QH_AUDIO_LAYOUT: "stereo" (the
+// default), "surround51" (front left, front right, centre, LFE, surround
+// left, surround right) or "headphones" (stereo through HRTF).
+static std::string Layout() {
+    const char* l = getenv("QH_AUDIO_LAYOUT");
+    return l && l[0] ? l : "stereo";
+}
+static int Channels() { return Layout() == "surround51" ? 6 : 2; }
+
+// Recorded output: the first two channels (front left and right) apart,
+// and every channel interleaved.
 struct Output {
     std::vector<int16_t> l, r;
+    std::vector<int16_t> all;
+    int channels = 2;
+    // Root mean square of channel c over a time span.
+    double ChannelRms(int c, double fromMs, double toMs) const {
+        long a = std::max(0L, Frame(fromMs)), b = std::min((long)l.size(), Frame(toMs));
+        double sum = 0;
+        for (long i = a; i < b; i++) sum += (double)all[i * channels + c] * all[i * channels + c];
+        return b > a ? std::sqrt(sum / (b - a)) : 0;
+    }
     // Frame index for a time in ms since the device started.
     static long Frame(double ms) { return (long)(ms * kRate / 1000); }
     // Root mean square of a channel (0 left, 1 right, 2 both) over a time span.
@@ -71,8 +92,9 @@ public:
         static bool configured = false;
         if (!configured) {
             std::string conf = Folder().path + "/alsoft.conf";
-            WriteFile(conf, "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
-                            "[wave]\nfile=" + OutPath() + "\n");
+            WriteFile(conf, "[general]\ndrivers=wave\nchannels=" + std::string(Channels() == 6 ? "surround51" : "stereo") +
+                                "\nsample-type=int16\nfrequency=44100\n" + (Layout() == "headphones" ? "hrtf=true\n" : "") +
+                                "[wave]\nfile=" + OutPath() + "\n");
             setenv("ALSOFT_CONF", conf.c_str(), 1);
             unsetenv("ALSOFT_DRIVERS");
             configured = true;
@@ -89,7 +111,7 @@ public:
     static double Written() {
         struct stat st;
         if (stat(OutPath().c_str(), &st) != 0 || st.st_size < kHeader) return 0;
-        return (double)((st.st_size - kHeader) / 4) * 1000 / kRate;
+        return (double)((st.st_size - kHeader) / (2 * Channels())) * 1000 / kRate;
     }
     // Waits for the mixer to write its next period; returns the output's
     // length then, where a call made right away starts to sound.
@@ -108,6 +130,14 @@ public:
             ASys.SleepMs(4);
         }
     }
+    // Keeps the music fed until the output is ms long, however far the
+    // mixer runs behind the clock (gives up after a generous wait).
+    void RunUntilWritten(double ms) const {
+        for (long long give_up = ASys.ClockMs() + (long long)ms + 10000; Written() < ms && ASys.ClockMs() < give_up;) {
+            Core.MusicHandler();
+            ASys.SleepMs(4);
+        }
+    }
     // Closes the device and reads what it wrote; log holds the captured log.
     // The mixer may run behind on a busy machine, so it is first given time
     // to write up to now (closing stops it where it is).
@@ -115,22 +145,25 @@ public:
         double target = Now();
         for (long long give_up = ASys.ClockMs() + 5000; ASys.ClockMs() < give_up; ASys.SleepMs(5)) {
             struct stat st;
-            if (stat(OutPath().c_str(), &st) == 0 && (st.st_size - 100) / 4 >= Output::Frame(target - 50)) break;
+            if (stat(OutPath().c_str(), &st) == 0 && (st.st_size - 100) / (2 * Channels()) >= Output::Frame(target - 50)) break;
         }
         ASys.CloseAudio();
         log = testing::internal::GetCapturedStdout();
         Output out;
+        out.channels = Channels();
         std::string b = ReadFile(OutPath());
         size_t at = 12;
         while (at + 8 <= b.size()) {
             uint32_t size;
             memcpy(&size, &b[at + 4], 4);
             if (b.compare(at, 4, "data") == 0) {
-                for (size_t i = at + 8; i + 4 <= b.size(); i += 4) {
-                    int16_t s[2];
-                    memcpy(s, &b[i], 4);
+                size_t frame = 2 * (size_t)out.channels;
+                for (size_t i = at + 8; i + frame <= b.size(); i += frame) {
+                    int16_t s[6];
+                    memcpy(s, &b[i], frame);
                     out.l.push_back(s[0]);
                     out.r.push_back(s[1]);
+                    out.all.insert(out.all.end(), s, s + out.channels);
                 }
                 break;
             }
@@ -214,31 +247,72 @@ TEST(SfxOutput, PlayWhenCalledWithClampedGainAndPitch) {
     }
 }
 
-TEST(SfxOutput, PanOneIsHeardOnTheRight) {
-    Sound("11.wav", Wav16(Sine(4410, 1, 44.1, 16000), 1));
+// Effects sit in front of the listener on every output layout: pan 0 is
+// centred, at full level and, on 5.1, in the front speakers; each pan is
+// heard on its own side; and a stereo effect is as loud as the same effect
+// in mono. (Behind the listener, a centred effect came out at 0.40 of its
+// level per stereo channel, 8 dB below the stereo one, and 5.1 played it on
+// the surround speakers alone.)
+TEST(SfxOutput, PlacedInFrontOfTheListener) {
+    const double amp = 16000, rms = amp / std::sqrt(2.0);
+    Sound("11.wav", Wav16(Sine(4410, 1, 44.1, amp), 1));
+    Sound("14.wav", Wav16(Sine(4410, 2, 44.1, amp), 2));   // the same tone in stereo
     struct Case {
+        int slot;
         float pan;
-        int louder;   // 0 left, 1 right, -1 equal
-    } cases[] = {{1, 1}, {-1, 0}, {0, -1}, {5, 1}, {-0.5f, 0}};
+        int louder;   // 0 left, 1 right, -1 centred
+    } cases[] = {{11, 0, -1}, {11, 1, 1}, {11, -1, 0}, {11, 5, 1}, {11, -0.5f, 0}, {11, 0.5f, 1}, {14, 0, -1}};
     WaveDevice dev;
+    if (Layout() == "headphones") {
+        ALCint hrtf = 0;
+        alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_HRTF_SOFT, 1, &hrtf);
+        ASSERT_EQ(hrtf, 1) << "the headphone layout runs without HRTF";
+    }
     Core.LoadSFX(11);
+    Core.LoadSFX(14);
     dev.Run(100);
     std::vector<double> at;
     for (auto& c : cases) {
         at.push_back(dev.Mark());
-        Core.PlaySFX(11, 1, 1, c.pan);
-        dev.Run(200);
+        Core.PlaySFX(c.slot, 1, 1, c.pan);
+        dev.Run(300);
     }
     Output out = dev.Stop();
+    const bool surround = out.channels == 6;
+    double centred = 0;   // level of the mono effect at pan 0
     for (size_t i = 0; i < std::size(cases); i++) {
-        double onset = out.Onset(at[i] - 5, 300);
-        ASSERT_GE(onset, 0) << "pan " << cases[i].pan;
-        ASSERT_LT(onset, at[i] + kLateMs) << "pan " << cases[i].pan;
-        double l = out.Rms(onset + 20, onset + 80, 0), r = out.Rms(onset + 20, onset + 80, 1);
-        switch (cases[i].louder) {
-            case 1: EXPECT_GT(r, 3 * l) << "pan " << cases[i].pan; break;
-            case 0: EXPECT_GT(l, 1.5 * r) << "pan " << cases[i].pan; break;
-            default: EXPECT_NEAR(l / r, 1, 0.05) << "pan " << cases[i].pan; break;
+        const Case& c = cases[i];
+        std::string what = "layout " + Layout() + ", slot " + std::to_string(c.slot) + ", pan " + std::to_string(c.pan);
+        // Onset on any channel (late when the mixer runs behind), then the
+        // level of each channel over 60 ms of the 100 ms tone.
+        double onset = -1;
+        for (double t = at[i] - 5; t < at[i] + 250 && onset < 0; t += 1) {
+            for (int ch = 0; ch < out.channels && onset < 0; ch++)
+                if (out.ChannelRms(ch, t, t + 1) > 300) onset = t;
+        }
+        ASSERT_GE(onset, 0) << what << ": not heard";
+        std::vector<double> level(out.channels);
+        double total = 0;
+        for (int ch = 0; ch < out.channels; ch++) {
+            level[ch] = out.ChannelRms(ch, onset + 20, onset + 80);
+            total += level[ch] * level[ch];
+        }
+        double left = std::hypot(level[0], surround ? level[4] : 0), right = std::hypot(level[1], surround ? level[5] : 0);
+        double front = std::sqrt(level[0] * level[0] + level[1] * level[1] + (surround ? level[2] * level[2] : 0));
+        total = std::sqrt(total);
+        switch (c.louder) {
+            case 1: EXPECT_GT(right, 1.5 * left) << what; break;
+            case 0: EXPECT_GT(left, 1.5 * right) << what; break;
+            default: EXPECT_NEAR(left / right, 1, 0.05) << what; break;
+        }
+        if (c.slot == 11 && c.pan == 0) {
+            centred = total;
+            EXPECT_GT(total, 0.65 * rms) << what << ": a centred effect is not at full level";
+            EXPECT_GT(front / total, 0.95) << what << ": a centred effect is not in front";
+        }
+        if (c.slot == 14) {
+            double db = 20 * std::log10(total / centred);
+            EXPECT_NEAR(db, 0, Layout() == "stereo" ? 1 : 2) << what << ": a stereo effect against the same in mono";
         }
     }
 }
@@ -318,7 +392,8 @@ TEST(MusicOutput, WavStreamLoopsWithoutGapsFollowsVolumeAndStops) {
     ASSERT_GE(onset, 0) << "no music heard";
     EXPECT_LT(onset, begin + kLateMs);
     ExpectNoGaps(out, onset + 20, quiet);
-    EXPECT_LT(out.Peak(onset, quiet), 8000 * 0.45) << "a click: something other than samples was played";
+    EXPECT_LT(out.Peak(onset, quiet), out.Rms(onset + 20, quiet) * std::sqrt(2.0) * 1.15)
+        << "a click: something other than samples was played";
     EXPECT_NEAR(out.Rms(quiet + 100, stop) / out.Rms(onset + 20, quiet), 0.35, 0.03);
     EXPECT_LT(out.Peak(stop + kLateMs, stop + 250), 50) << "music still heard after StopMusic";
     EXPECT_EQ(ASys.MusicPlaying, 0);
@@ -343,19 +418,79 @@ TEST(MusicOutput, OggStreamLoopsWithoutGaps) {
     EXPECT_LT(out.Peak(stop + kLateMs, stop + 250), 50) << "music still heard after StopMusic";
 }
 
-TEST(MusicOutput, NonLoopingWavPlaysItsWholeBlocksThenEnds) {
-    // Three whole blocks and a remainder of 3000 bytes, which is not played.
-    Sound("once.wav", Wav16(Sine(3 * 8192 + 1500, 1, 64, 8000), 1));
+TEST(MusicOutput, NonLoopingWavPlaysToItsLastFrameThenEnds) {
+    // Three whole blocks and a remainder of 3000 bytes; then a file shorter
+    // than one block.
+    struct Case {
+        const char* name;
+        int frames;
+    } cases[] = {{"once.wav", 3 * 8192 + 1500}, {"short.wav", 3000}};
+    for (auto& c : cases) Sound(c.name, Wav16(Sine(c.frames, 1, 64, 8000), 1));
+    WaveDevice dev;
+    std::vector<double> at;
+    for (auto& c : cases) {
+        at.push_back(dev.Mark());
+        Core.PlayMusic(c.name, 0);
+        dev.RunUntilWritten(at.back() + c.frames * 1000.0 / kRate + 250);
+        EXPECT_EQ(ASys.MusicPlaying, 0) << c.name;
+    }
+    Output out = dev.Stop();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        double ms = cases[i].frames * 1000.0 / kRate;
+        double onset = out.Onset(at[i] - 5, 500);
+        ASSERT_GE(onset, 0) << cases[i].name << ": no music heard";
+        ExpectNoGaps(out, onset + 20, onset + ms - 20);
+        EXPECT_NEAR(LastLoud(out, onset, onset + ms + 250, 500) - onset, ms, 5) << cases[i].name << ": length";
+    }
+}
+
+TEST(MusicOutput, LoopingWavPlaysItsLastPartialBlockEveryPass) {
+    // Two whole blocks at one level, then half a block at twice that level,
+    // whole cycles throughout: the loud half block is heard on every pass,
+    // and the passes follow each other at the length of the file.
+    std::vector<int16_t> s = Sine(2 * 8192, 1, 64, 4000), tail = Sine(4096, 1, 64, 8000);
+    s.insert(s.end(), tail.begin(), tail.end());
+    Sound("partial.wav", Wav16(s, 1));
+    Sound("tiny.wav", Wav16(Sine(640, 1, 64, 8000), 1));   // 1280 bytes, looped
     WaveDevice dev;
     double begin = dev.Mark();
-    Core.PlayMusic("once.wav", 0);
-    dev.Run(1000);
+    Core.PlayMusic("partial.wav");
+    dev.RunUntilWritten(begin + 1450);   // three passes of 464 ms
+    double stopPartial = dev.Mark();
+    Core.StopMusic();
+    dev.Run(150);
+    double tiny = dev.Mark();
+    Core.PlayMusic("tiny.wav");
+    dev.RunUntilWritten(tiny + 600);
+    double stop = dev.Mark();
+    Core.StopMusic();
+    dev.Run(200);
     Output out = dev.Stop();
-    EXPECT_EQ(ASys.MusicPlaying, 0);
+
+    const double passMs = s.size() * 1000.0 / kRate, tailMs = tail.size() * 1000.0 / kRate;
     double onset = out.Onset(begin - 5, 500);
     ASSERT_GE(onset, 0) << "no music heard";
-    ExpectNoGaps(out, onset + 20, onset + 3 * 8192 * 1000.0 / kRate - 20);
-    EXPECT_NEAR(LastLoud(out, onset, out.LengthMs(), 500) - onset, 3 * 8192 * 1000.0 / kRate, 5);
+    ExpectNoGaps(out, onset + 20, stopPartial);
+    // Starts and ends of the loud spans, in 2 ms windows.
+    double quiet = out.Rms(onset + 20, onset + 120);
+    std::vector<double> rise, fall;
+    bool loud = false;
+    for (double t = onset; t + 2 < stopPartial; t += 2) {
+        bool now = out.Rms(t, t + 2) > 1.5 * quiet;
+        if (now && !loud) rise.push_back(t);
+        if (!now && loud) fall.push_back(t);
+        loud = now;
+    }
+    ASSERT_GE(rise.size(), 3u) << "the last partial block is not heard on every pass";
+    ASSERT_GE(fall.size(), 2u);
+    EXPECT_NEAR(rise[0] - onset, passMs - tailMs, 4) << "the first pass";
+    for (size_t i = 0; i + 1 < rise.size(); i++) EXPECT_NEAR(rise[i + 1] - rise[i], passMs, 4) << "pass " << i + 1;
+    for (size_t i = 0; i < fall.size() && i < rise.size(); i++) EXPECT_NEAR(fall[i] - rise[i], tailMs, 4) << "pass " << i;
+
+    // Data shorter than one block loops without gaps.
+    double tinyOnset = out.Onset(tiny - 5, 500);
+    ASSERT_GE(tinyOnset, 0) << "a looping file under one block is not heard";
+    ExpectNoGaps(out, tinyOnset + 20, stop);
 }
 
 TEST(MusicOutput, ResumesWhereItWasAfterRunningDry) {
@@ -375,13 +510,18 @@ TEST(MusicOutput, ResumesWhereItWasAfterRunningDry) {
     Output out = dev.Stop();
     double onset = out.Onset(0, 200);
     ASSERT_GE(onset, 0) << "no music heard";
-    // Levels of 20 ms windows; a window next to the pause is partly silent
-    // and is left out.
+    // Levels of 20 ms windows; a window next to a gap (the pause, or a short
+    // underrun on a busy machine) is partly silent and is left out.
     std::vector<double> r;
     for (double t = onset; t + 20 < out.LengthMs(); t += 20) r.push_back(out.Rms(t, t + 20));
+    auto nearGap = [&](double t) {
+        for (double u = t - 20; u < t + 40; u += 2)
+            if (out.Rms(u, u + 2) < 200) return true;
+        return false;
+    };
     double level = 0, loudest = 0;
     for (size_t i = 1; i + 1 < r.size(); i++) {
-        if (r[i - 1] < 200 || r[i] < 200 || r[i + 1] < 200) continue;
+        if (nearGap(onset + 20 * i)) continue;
         EXPECT_GT(r[i], level * 0.95) << "level fell at " << onset + 20 * i << " ms: a block was played again";
         level = std::max(level, r[i]);
         loudest = std::max(loudest, r[i]);

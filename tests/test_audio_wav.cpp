@@ -31,7 +31,8 @@ static ZOLTCore Core;
 struct Parsed {
     int ok = 0;
     WavFormat fmt;
-    std::vector<std::string> data;   // every complete "data" chunk, in order
+    std::string why, note;
+    std::vector<std::string> data;   // every "data" chunk handed over, in order
 };
 
 static Parsed Parse(const std::string& bytes) {
@@ -39,8 +40,8 @@ static Parsed Parse(const std::string& bytes) {
     FILE* f = tmpfile();
     fwrite(bytes.data(), 1, bytes.size(), f);
     rewind(f);
-    p.ok = ReadWavHeader(f, &p.fmt);
-    if (p.ok) ReadWavChunks(f, [&](const unsigned char* d, int n) { p.data.emplace_back((const char*)d, (size_t)n); });
+    p.ok = ReadWavHeader(f, &p.fmt, &p.why);
+    if (p.ok) ReadWavChunks(f, p.fmt, [&](const unsigned char* d, int n) { p.data.emplace_back((const char*)d, (size_t)n); }, &p.note);
     fclose(f);
     return p;
 }
@@ -48,32 +49,46 @@ static Parsed Parse(const std::string& bytes) {
 TEST(WavReader, HeaderAndChunkRules) {
     const std::string s8 = "\x01\x80\xff\x10", s16 = Pcm16({1000, -1000, 30000, -30000});
     const std::string list = Chunk("LIST", "INFOISFT\x04\0\0\0abcd");
+    const std::string whole = Wave(Fmt(1, 16) + Chunk("data", s16));
     struct Case {
         const char* name;
         std::string bytes;
         int ok, sampleFormat;
         std::vector<std::string> data;
+        const char* why = "";    // part of the refusal or of the note on a cut
     } cases[] = {
         {"8-bit mono", Wave(Fmt(1, 8) + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
         {"8-bit stereo", Wave(Fmt(2, 8) + Chunk("data", s8)), 1, AL_FORMAT_STEREO8, {s8}},
-        {"16-bit mono", Wave(Fmt(1, 16) + Chunk("data", s16)), 1, AL_FORMAT_MONO16, {s16}},
+        {"16-bit mono", whole, 1, AL_FORMAT_MONO16, {s16}},
         {"16-bit stereo", Wave(Fmt(2, 16) + Chunk("data", s16)), 1, AL_FORMAT_STEREO16, {s16}},
         {"24-bit is read but has no format", Wave(Fmt(1, 24) + Chunk("data", "abcdef")), 1, 0, {"abcdef"}},
         {"3 channels have no format", Wave(Fmt(3, 16) + Chunk("data", "abcdef")), 1, 0, {"abcdef"}},
         {"longer format chunk skips its extra bytes", Wave(Fmt(1, 16, 44100, 1, 6) + Chunk("data", s16)), 1, AL_FORMAT_MONO16, {s16}},
+        {"odd format chunk has its pad byte skipped", Wave(Fmt(1, 16, 44100, 1, 3) + std::string(1, '\0') + Chunk("data", s16)), 1, AL_FORMAT_MONO16, {s16}},
         {"LIST after fmt is skipped", Wave(Fmt(1, 16) + list + Chunk("data", s16)), 1, AL_FORMAT_MONO16, {s16}},
-        {"LIST before fmt refuses the file", Wave(list + Fmt(1, 16) + Chunk("data", s16)), 0, 0, {}},
+        {"LIST before fmt refuses the file", Wave(list + Fmt(1, 16) + Chunk("data", s16)), 0, 0, {}, "format chunk does not come first"},
         {"later data chunk follows the earlier", Wave(Fmt(1, 16) + Chunk("data", s16) + Chunk("data", "wxyz")), 1, AL_FORMAT_MONO16, {s16, "wxyz"}},
-        {"odd chunk has no pad byte", Wave(Fmt(1, 8) + Chunk("odd ", "abc") + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
-        {"data shorter than declared loads nothing", Wave(Fmt(1, 16) + Chunk("data", s16, 100)), 1, AL_FORMAT_MONO16, {}},
-        {"complete chunk kept, truncated one not", Wave(Fmt(1, 16) + Chunk("data", s16) + Chunk("data", "ab", 9)), 1, AL_FORMAT_MONO16, {s16}},
-        {"negative chunk size ends the walk", Wave(Fmt(1, 8) + Chunk("junk", "", 0xfffffff0u) + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {}},
-        {"float samples refused", Wave(Fmt(1, 32, 44100, 3) + Chunk("data", s16)), 0, 0, {}},
-        {"not RIFF", "RIFX" + Wave(Fmt(1, 16) + Chunk("data", s16)).substr(4), 0, 0, {}},
-        {"not WAVE", Wave(Fmt(1, 16)).substr(0, 8) + "AVI " + Fmt(1, 16), 0, 0, {}},
-        {"header cut before the format tag", Wave(Fmt(1, 16)).substr(0, 21), 0, 0, {}},
-        {"header cut after the format tag", Wave(Fmt(1, 16)).substr(0, 24), 1, 0, {}},
-        {"empty file", "", 0, 0, {}},
+        {"odd chunk's pad byte is skipped", Wave(Fmt(1, 8) + Chunk("odd ", "abc") + std::string(1, '\0') + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
+        {"odd chunk without its pad byte", Wave(Fmt(1, 8) + Chunk("odd ", "abc") + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
+        {"odd 8-bit data chunk, pad, later chunk", Wave(Fmt(1, 8) + Chunk("data", "abc") + std::string(1, '\0') + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {"abc", s8}},
+        {"data cut to what the file holds", Wave(Fmt(1, 16) + Chunk("data", s16, 100)), 1, AL_FORMAT_MONO16, {s16}, "the file ends early"},
+        {"data cut to whole frames of what it holds", Wave(Fmt(2, 16) + Chunk("data", s16 + "abc", 100)), 1, AL_FORMAT_STEREO16, {s16}, "the file ends early"},
+        {"stray trailing byte dropped", Wave(Fmt(1, 16) + Chunk("data", s16 + "z")), 1, AL_FORMAT_MONO16, {s16}, "whole frames only"},
+        {"complete chunk kept, cut one too", Wave(Fmt(1, 16) + Chunk("data", s16) + Chunk("data", "abc", 9)), 1, AL_FORMAT_MONO16, {s16, "ab"}, "ends early"},
+        {"unknown length runs to the end", Wave(Fmt(1, 16) + Chunk("data", s16, 0xffffffffu)), 1, AL_FORMAT_MONO16, {s16}, "ends early"},
+        {"oversized chunk ends the walk", Wave(Fmt(1, 8) + Chunk("junk", "", 0xfffffff0u) + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {}},
+        {"extensible PCM", Wave(FmtExtensible(2, 16, 1) + Chunk("data", s16)), 1, AL_FORMAT_STEREO16, {s16}},
+        {"extensible 8-bit PCM", Wave(FmtExtensible(1, 8, 1) + Chunk("data", s8)), 1, AL_FORMAT_MONO8, {s8}},
+        {"extensible float refused", Wave(FmtExtensible(1, 32, 3) + Chunk("data", s16)), 0, 0, {}, "floating-point"},
+        {"extensible cut short", Wave(Chunk("fmt ", FmtExtensible(1, 16, 1).substr(8, 18)) + Chunk("data", s16)), 0, 0, {}, "cut short"},
+        {"float samples refused", Wave(Fmt(1, 32, 44100, 3) + Chunk("data", s16)), 0, 0, {}, "floating-point"},
+        {"compressed samples refused", Wave(Fmt(1, 4, 44100, 2) + Chunk("data", s16)), 0, 0, {}, "sample format 2 is not integer PCM"},
+        {"not RIFF", "RIFX" + whole.substr(4), 0, 0, {}, "not a RIFF file"},
+        {"not WAVE", Wave(Fmt(1, 16)).substr(0, 8) + "AVI " + Fmt(1, 16), 0, 0, {}, "not a WAVE file"},
+        {"an Ogg file", "OggS" + std::string(60, '\0'), 0, 0, {}, "not a RIFF file"},
+        {"header cut before the format tag", Wave(Fmt(1, 16)).substr(0, 21), 0, 0, {}, "cut short"},
+        {"header cut after the format tag", Wave(Fmt(1, 16)).substr(0, 24), 0, 0, {}, "cut short"},
+        {"empty file", "", 0, 0, {}, "not a RIFF file"},
     };
     for (auto& c : cases) {
         Parsed p = Parse(c.bytes);
@@ -82,6 +97,12 @@ TEST(WavReader, HeaderAndChunkRules) {
             EXPECT_EQ(p.fmt.sampleFormat, c.sampleFormat) << c.name;
         }
         EXPECT_EQ(p.data, c.data) << c.name;
+        const std::string& said = c.ok ? p.note : p.why;
+        if (c.why[0]) {
+            EXPECT_NE(said.find(c.why), std::string::npos) << c.name << ": " << said;
+        } else {
+            EXPECT_EQ(said, "") << c.name;
+        }
     }
 }
 
@@ -89,7 +110,7 @@ TEST(WavReader, DeclaredSizeIsNotAllocatedBeforeCheck) {
     for (uint32_t declared : {0x7ffffff0u, 200000000u}) {
         LargestNew = 0;
         Parsed p = Parse(Wave(Fmt(2, 16) + Chunk("data", "abcd", declared)));
-        EXPECT_TRUE(p.data.empty()) << declared;
+        EXPECT_EQ(p.data, std::vector<std::string>{"abcd"}) << declared;
         EXPECT_LT(LargestNew, 1u << 20) << declared;
     }
 }
@@ -121,26 +142,40 @@ TEST(LoadSFX, FileNamesAndLoadMessages) {
     WriteFile(audio + "/sub/hop.wav", mono);
     WriteFile(audio + "/deep.wav", Wave(Fmt(1, 24) + Chunk("data", "abcdef")));
     WriteFile(audio + "/two.wav", Wave(Fmt(1, 8) + Chunk("data", "abc") + Chunk("data", "abcde")));
+    WriteFile(audio + "/ext.wav", Wave(FmtExtensible(2, 16, 1) + Chunk("data", Pcm16({1, 2, 3, 4}))));
+    WriteFile(audio + "/stray.wav", Wave(Fmt(1, 16) + Chunk("data", Pcm16({1, 2, 3}) + "z")));
+    WriteFile(audio + "/cut.wav", Wave(Fmt(1, 16) + Chunk("data", Pcm16({1, 2, 3}) + "z", 4000)));
+    WriteFile(audio + "/float.wav", Wave(Fmt(1, 32, 44100, 3) + Chunk("data", "abcdefgh")));
+    WriteFile(audio + "/ogg.wav", "OggS" + std::string(100, '\1'));
+    WriteFile(audio + "/nodata.wav", Wave(Fmt(1, 16) + Chunk("LIST", "abcd")));
 
     struct Case {
         const char* name;
         std::function<void()> call;
         std::vector<std::string> want;
         bool refused = false;   // "Post Error" expected
+        int fileLines = 0;       // lines that name the file: one for each refusal or cut
     } cases[] = {
         {"numbered slot", [] { Core.LoadSFX(7); }, {"Load SFX   : 7", "     Load 6 bytes"}},
-        {"missing numbered slot", [] { Core.LoadSFX(8); }, {"Error Opening Wave"}},
+        {"missing numbered slot", [] { Core.LoadSFX(8); }, {"Error Opening Wave - " + audio + "/08.wav\n"}, false, 1},
         {"name gets .wav", [] { Core.LoadSFX(2, "jump"); }, {"Load Wave jump to 2", "     Load 6 bytes"}},
         {"name ending .WAV kept", [] { Core.LoadSFX(2, "jump.WAV"); }, {"     Load 8 bytes"}},
         {"backslashes become slashes", [] { Core.LoadSFX(2, "sub\\hop"); }, {"Load Wave sub\\hop to 2", "     Load 6 bytes"}},
-        {".wAv is not an extension", [] { Core.LoadSFX(2, "jump.wAv"); }, {"Error Opening Wave"}},
-        {"24-bit refused", [] { Core.LoadSFX(2, "deep"); }, {"     Load 6 bytes", "Post Error 40962"}, true},
+        {".wAv is not an extension", [] { Core.LoadSFX(2, "jump.wAv"); }, {"Error Opening Wave - " + audio + "/jump.wAv.wav\n"}, false, 1},
+        {"24-bit refused", [] { Core.LoadSFX(2, "deep"); }, {"     Load 6 bytes", "Post Error 40962 - " + audio + "/deep.wav: unsupported layout: 1 channels, 24 bits, 44100 Hz\n"}, true, 1},
         {"each data chunk loads", [] { Core.LoadSFX(2, "two"); }, {"     Load 3 bytes", "     Load 5 bytes"}},
+        {"extensible PCM loads", [] { Core.LoadSFX(2, "ext"); }, {"     Load 8 bytes"}},
+        {"stray trailing byte dropped", [] { Core.LoadSFX(2, "stray"); }, {"     Load 6 bytes", "Wave data cut - " + audio + "/stray.wav: "}, false, 1},
+        {"cut file loads what it holds", [] { Core.LoadSFX(2, "cut"); }, {"     Load 6 bytes", "Wave data cut - " + audio + "/cut.wav: data chunk of 4000 bytes cut to 6 (the file ends early)"}, false, 1},
+        {"float refused", [] { Core.LoadSFX(2, "float"); }, {"Wave not loaded - " + audio + "/float.wav: floating-point samples are not supported"}, false, 1},
+        {"not a WAV file refused", [] { Core.LoadSFX(2, "ogg"); }, {"Wave not loaded - " + audio + "/ogg.wav: not a RIFF file"}, false, 1},
+        {"no data chunk", [] { Core.LoadSFX(2, "nodata"); }, {"Wave not loaded - " + audio + "/nodata.wav: no sample data"}, false, 1},
     };
     for (auto& c : cases) {
         std::string log = Logged(c.call);
         for (auto& w : c.want) EXPECT_NE(log.find(w), std::string::npos) << c.name << ": no \"" << w << "\" in\n" << log;
         EXPECT_EQ(Count(log, "Post Error"), c.refused ? 1 : 0) << c.name << "\n" << log;
+        EXPECT_EQ(Count(log, "/audio/"), c.fileLines) << c.name << "\n" << log;
     }
     // Slots out of range read nothing.
     for (int slot : {-1, 105, 1 << 30}) {
@@ -160,7 +195,7 @@ static int OpenFiles() {
     return n;
 }
 
-TEST(PlayMusic, ChoosesByExtensionAndRefusesBadFiles) {
+TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
     TempDir tmp;
     std::string audio = tmp.AudioFolder(2);
     snprintf(Core.home, sizeof Core.home, "%s", tmp.path.c_str());
@@ -171,30 +206,37 @@ TEST(PlayMusic, ChoosesByExtensionAndRefusesBadFiles) {
     mkdir((audio + "/sub").c_str(), 0755);
     WriteFile(audio + "/sub/tune.wav", Wav16(tone, 1));
     WriteFile(audio + "/noise.ogg", std::string(5000, 'x'));
+    WriteFile(audio + "/badogg.ogg", "OggS" + std::string(5000, 'x'));
     WriteFile(audio + "/wav.ogg", Wav16(tone, 1));
+    WriteFile(audio + "/tune.oga", ReadFile(audio + "/justice.ogg"));
+    WriteFile(audio + "/song", ReadFile(audio + "/justice.ogg"));
     WriteFile(audio + "/listfirst.wav", Wave(Chunk("LIST", "abcd") + Fmt(1, 16) + Chunk("data", Pcm16(tone))));
     WriteFile(audio + "/deep.wav", Wave(Fmt(1, 24) + Chunk("data", std::string(60000, '\1'))));
+    WriteFile(audio + "/float.wav", Wave(Fmt(1, 32, 44100, 3) + Chunk("data", std::string(60000, '\1'))));
     WriteFile(audio + "/nodata.wav", Wave(Fmt(1, 16)));
 
     struct Case {
         const char* name;
-        int kind;            // stream kind afterwards (2 for an ignored name: the earlier Ogg goes on)
+        int kind;            // stream kind afterwards
         float volume;        // a new stream resets the music volume to 1
         const char* log;     // a line expected in the log, or "" for an empty log
     } cases[] = {
         {"justice.ogg", 2, 1, ""},
         {"tune.WAV", 1, 1, ""},
         {"sub\\tune.wav", 1, 1, ""},
-        {"tune.Mp3", 2, 0.5f, ""},
-        {"justice", 2, 0.5f, ""},
-        {"justice.oGG", 2, 0.5f, ""},
+        {"tune.oga", 2, 1, ""},          // the first bytes decide, not the name
+        {"song", 2, 1, ""},
+        {"wav.ogg", 1, 1, ""},
         {"missing.ogg", 0, 0.5f, "Error Opening Ogg"},
+        {"justice.oGG", 0, 0.5f, "Error Opening Ogg"},
         {"missing.wav", 0, 0.5f, "Error Opening Wave - "},
-        {"noise.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
-        {"wav.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
-        {"listfirst.wav", 0, 0.5f, "Wave music header not usable"},
-        {"deep.wav", 0, 0.5f, "Wave music header not usable"},
-        {"nodata.wav", 0, 0.5f, "Wave music header not usable"},
+        {"tune.Mp3", 0, 0.5f, "Error Opening Wave - "},
+        {"noise.ogg", 0, 0.5f, "noise.ogg: neither Ogg nor WAV"},
+        {"badogg.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"listfirst.wav", 0, 0.5f, "listfirst.wav: the format chunk does not come first"},
+        {"deep.wav", 0, 0.5f, "deep.wav: unsupported layout: 1 channels, 24 bits, 44100 Hz\n"},
+        {"float.wav", 0, 0.5f, "float.wav: floating-point samples are not supported"},
+        {"nodata.wav", 0, 0.5f, "nodata.wav: no sample data"},
     };
     for (auto& c : cases) {
         Core.PlayMusic("justice.ogg");   // a running stream first: a bad file must end it

@@ -1,5 +1,6 @@
 // Random generators, degree maths, turning, spirals and collision tests.
 #include <climits>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -8,6 +9,33 @@
 using MathsTest = CoreTest;
 
 namespace {
+
+// The spiral walk step by step, as the game's grids were first numbered:
+// up from the centre, then clockwise ring by ring, stopping at the first
+// step outside the grid.
+long long WalkedSpiral(int x, int y, int w, int h) {
+    enum { Up, Right, Down, Left };
+    long long cx = ((long long)w + 1) / 2, cy = ((long long)h + 1) / 2;
+    long long col = cx, row = cy, ring = 0, index = 1;
+    int dir = Up;
+    for (;;) {
+        if (col == x && row == y) return index;
+        if (dir == Up) {
+            if (--row < cy - ring) ring++, dir = Right;
+        } else if (dir == Right) {
+            if (cx + ring < col + 2) col = cx + ring, dir = Down;
+            else col++;
+        } else if (dir == Down) {
+            if (cy + ring < row + 2) row = cy + ring, dir = Left;
+            else row++;
+        } else {
+            if (col - 2 < cx - ring) col = cx - ring, dir = Up;
+            else col--;
+        }
+        if (col < 1 || col > w || row < 1 || row > h) return 0;
+        index++;
+    }
+}
 
 std::vector<float> Draws(ZOLTCore& c, int seed, int n) {
     c.SeedRnd(seed);
@@ -110,6 +138,32 @@ TEST_F(MathsTest, SpiralIndex) {
     for (int y = 1; y <= 5; y++)
         for (int x = 1; x <= 5; x++) seen.insert(core->SpiralAt(x, y, 5, 5));
     EXPECT_EQ(seen.size(), 25u) << "an odd square grid is numbered completely";
+
+    // Every cell in and around small grids of every shape, against the walk.
+    for (int h = -1; h <= 9; h++)
+        for (int w = -1; w <= 9; w++)
+            for (int y = -1; y <= h + 2; y++)
+                for (int x = -1; x <= w + 2; x++)
+                    ASSERT_EQ(core->SpiralAt(x, y, w, h), WalkedSpiral(x, y, w, h)) << x << "," << y << " in " << w << "x" << h;
+}
+
+// Positions stop at INT_MAX: on a 46341 x 46341 grid the last 4,634 cells of
+// the outer ring (up its left column) yield 0 instead of a wrapped number.
+TEST_F(MathsTest, SpiralIsBoundedOnHugeGrids) {
+    struct Case { int x, y, w, h, want; } cases[] = {
+        {1, 4635, 46341, 46341, INT_MAX},         // the last position that fits
+        {1, 4634, 46341, 46341, 0},
+        {1, 1, 46341, 46341, 0},                  // would be 46341 squared
+        {46341, 1, 46341, 46341, 2147349261},     // the ring's top-right corner
+        {1, 1, 46340, 46340, 2147302921},         // even: 46339 squared, all fits
+        {46340, 1, 46340, 46340, 0},              // the last column is never reached
+        {23171, 23171, 46341, 46341, 1},
+        {1, 1, INT_MAX, INT_MAX, 0},
+        {INT_MAX / 2 + 1, INT_MAX / 2 + 1, INT_MAX, INT_MAX, 1},
+        {INT_MAX / 2 + 1, INT_MAX / 2, INT_MAX, INT_MAX, 2},
+        {INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0},
+    };
+    for (auto c : cases) EXPECT_EQ(core->SpiralAt(c.x, c.y, c.w, c.h), c.want) << c.x << "," << c.y << " in " << c.w << "x" << c.h;
 }
 
 TEST_F(MathsTest, CirclesAndPoints) {
@@ -137,6 +191,13 @@ TEST_F(MathsTest, SegmentsReportTheCrossing) {
         {{0, 0, 10, 0, 0, 1, 10, 1}, 0, 0, 0},      // parallel
         {{0, 0, 10, 0, 5, 0, 15, 0}, 0, 0, 0},      // collinear
         {{0, 0, 4, 4, 5, 0, 9, -4}, 0, 0, 0},
+        // a non-finite end anywhere is no hit, not a hit at (nan, nan)
+        {{NAN, 0, 10, 10, 0, 10, 10, 0}, 0, 0, 0},
+        {{0, 0, 10, 10, 0, 10, 10, NAN}, 0, 0, 0},
+        {{0, 0, INFINITY, 10, 0, 10, 10, 0}, 0, 0, 0},
+        {{0, 0, 10, 10, -INFINITY, 10, 10, 0}, 0, 0, 0},
+        {{0, -INFINITY, 0, INFINITY, -INFINITY, 0, INFINITY, 0}, 0, 0, 0},
+        {{-3e38f, -3e38f, 3e38f, 3e38f, -3e38f, 3e38f, 3e38f, -3e38f}, 1, 0, 0},   // huge but finite still hits
     };
     for (auto& c : cases) {
         const float* s = c.s;

@@ -34,14 +34,24 @@ protected:
         G.LastSfx = -1;
         ASys.SnapInjected = 0;
         std::memset(ASys.JoyVal, 0, sizeof ASys.JoyVal);
+        std::memset(ASys.JoyPadVal, 0, sizeof ASys.JoyPadVal);
         std::memset(ASys.Keyv, 0, sizeof ASys.Keyv);
         std::memset(ASys.Joy, 0, sizeof ASys.Joy);
         std::memset(ASys.Touch, 0, sizeof ASys.Touch);
+        ASys.Snap = ZOLTSys::InputSnapshot();
+        ASys.TextInCount = 0;
+        G.ScreenW = 800;
+        G.ScreenH = 600;
         ASys.DrawTo = 0;
         G.SeedRnd(99);
     }
     void TearDown() override {
         ASys.SnapInjected = 0;
+        ASys.Snap = ZOLTSys::InputSnapshot();
+        ASys.TextInCount = 0;
+        G.ScreenW = 800;
+        G.ScreenH = 600;
+        std::memset(ASys.JoyPadVal, 0, sizeof ASys.JoyPadVal);
         std::memset(ASys.JoyVal, 0, sizeof ASys.JoyVal);
         std::memset(ASys.Keyv, 0, sizeof ASys.Keyv);
         std::memset(ASys.Touch, 0, sizeof ASys.Touch);
@@ -49,9 +59,24 @@ protected:
 
     // Control n (0..15) at value v; play key n down or up.
     void Control(int n, float v) { ASys.JoyVal[n] = v; }
+    // Control n pressed on a controller: it shows in both tables.
+    void Pad(int n, float v) {
+        ASys.JoyVal[n] = v;
+        ASys.JoyPadVal[n] = v;
+    }
+    // Raw key code k down or up, as the snapshot holds it.
+    void Key(int k, bool down) { ASys.Snap.Keys[k] = down ? 1 : 0; }
+    // Characters typed since the last poll.
+    void Typed(const char32_t* text) {
+        ASys.TextInCount = 0;
+        for (; *text && ASys.TextInCount < ZOLTSys::kTextChars; text++) ASys.TextIn[ASys.TextInCount++] = *text;
+    }
     void PlayKey(int n, bool down) { ASys.Keyv[n] = down ? 1 : 0; }
     void ReleaseAll() {
         std::memset(ASys.JoyVal, 0, sizeof ASys.JoyVal);
+        std::memset(ASys.JoyPadVal, 0, sizeof ASys.JoyPadVal);
+        ASys.Snap = ZOLTSys::InputSnapshot();
+        ASys.TextInCount = 0;
         std::memset(ASys.Keyv, 0, sizeof ASys.Keyv);
         ASys.Touch[0][5] = 0;
     }
@@ -68,6 +93,7 @@ protected:
         G.AnyPointerDown = G.mdall();
         G.LoopTarget();
         ASys.DrawTo = 0;
+        ASys.TextInCount = 0;  // typed characters last one poll
     }
     void Ticks(int n) {
         for (int i = 0; i < n; i++) Tick();

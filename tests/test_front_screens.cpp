@@ -78,6 +78,43 @@ TEST_F(StartMenu, PointerHighlightsThenActivates) {
     EXPECT_EQ(G.OptionChoice, 0);
 }
 
+TEST_F(StartMenu, EachIconCentreHitsOnlyThatIconAtEveryShape) {
+    // View widths of a landscape window and of the narrow portrait ones,
+    // where Credits sits inside Quit's circle.
+    for (float w : {800.0f, 640.0f, 512.0f}) {
+        for (int choice : {-2, -1, 0, 1}) {
+            MyGame::StartSpot spots[4];
+            MyGame::StartLayout(w, choice, spots);
+            for (const auto& s : spots)
+                EXPECT_EQ(MyGame::StartHit(spots, 500, s.X, 500), s.Button)
+                    << "width " << w << " highlight " << choice << " button " << s.Button;
+        }
+    }
+    MyGame::StartSpot spots[4];
+    MyGame::StartLayout(512, 0, spots);  // credits 52, quit 128 (radius 88)
+    struct Case { float x, y; int want; } cases[] = {
+        {80, 500, -2},    // inside both circles, nearer credits
+        {100, 500, -1},   // inside both, nearer quit
+        {128, 420, -1},   // only quit's circle
+        {52, 453, -2},    // credits' rim
+        {52, 451, 9},     // just outside every circle
+    };
+    for (auto c : cases) EXPECT_EQ(MyGame::StartHit(spots, 500, c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(StartMenu, TwoTapsOnCreditsInAPortraitViewOpenCredits) {
+    G.ScreenW = 512;
+    G.ScreenH = 900;
+    for (int tap = 0; tap < 2; tap++) {
+        Mouse(52, 900 - 96, true);
+        Tick();
+        Mouse(52, 900 - 96, false);
+        Tick();
+    }
+    EXPECT_EQ(G.GameBreak, 0);
+    EXPECT_EQ(G.Overlay, 2);
+}
+
 TEST_F(StartMenu, QuitHitRadiusShrinksWhenHighlighted) {
     // Quit sits at (240, 504): radius 72 + 16 plain, 48 + 16 highlighted.
     // A press highlights a plain button and activates a highlighted one.
@@ -153,6 +190,8 @@ TEST_F(Redefine, CursorWrapsRowsAndStopsAtRowEnds) {
         {2, 0, 3, 2, 0, 3},      // left stops at the first
         {2, 3, 0, 1, 1, 13},     // from button 2 up to button 4
         {-1, 0, 8, 0, 0, 14},
+        {-2, 0, 5, -2, 1, -3},   // right of Save: Defaults
+        {-2, 1, 5, -2, 1, -3},
     };
     for (auto c : cases) {
         SetUp();
@@ -233,6 +272,78 @@ TEST_F(Redefine, TestPeriodFreezesTheCursorAndSaveReturnsToOptions) {
     EXPECT_GT(G.SaveStage, 0);
 }
 
+TEST_F(Redefine, DeleteClearsTheSelectedControlAndDefaultsRestoreAll) {
+    G.FlushKeys();
+    G.KeyDefaults();
+    int defaults[16][64];
+    for (int c = 0; c < 16; c++)
+        for (int k = 0; k < 64; k++) defaults[c][k] = G.KeyValue(c, k);
+    G.RedefRow = 3;  // button 1
+    G.RedefCol = 1;
+    Press(96);       // Delete
+    for (int k = 0; k < 64; k++) EXPECT_LE(G.KeyValue(10, k), 0) << "row " << k;
+    EXPECT_EQ(G.KeyValue(11, 63), defaults[11][63]) << "other controls keep theirs";
+    G.RedefRow = 2;  // button 2, cleared by a click on "Clear"
+    G.RedefCol = 3;
+    Mouse(400 - 180, 600 - 112 - 216, true);
+    Tick();
+    for (int k = 0; k < 64; k++) EXPECT_LE(G.KeyValue(11, k), 0) << "row " << k;
+    ReleaseTick();
+    G.SetKey(2, 80);
+    G.RedefRow = -2;
+    Press(5);  // right of Save: Defaults
+    ASSERT_EQ(MyGame::RedefTarget(G.RedefRow, G.RedefCol), -3);
+    Press(10);
+    bool same = true;
+    for (int c = 0; c < 16; c++)
+        for (int k = 0; k < 64; k++) same = same && G.KeyValue(c, k) == defaults[c][k];
+    EXPECT_TRUE(same) << "every binding back to its default";
+    EXPECT_EQ(G.Overlay, 3);
+}
+
+TEST_F(Redefine, EscapeOrBackspaceSaveAndGoBackButAreCapturedWhileCapturing) {
+    for (int key : {99, 97}) {
+        SetUp();
+        G.SaveStage = 0;
+        PlayKey(key, true);
+        Tick();
+        EXPECT_EQ(G.Overlay, 1) << key;
+        EXPECT_GT(G.SaveStage, 0) << key;
+    }
+    SetUp();
+    G.RedefRow = 1;  // up
+    PlayKey(10, true);
+    Tick();
+    PlayKey(10, false);
+    Ticks(3);
+    ASSERT_EQ(G.KeyLatch[66], 2);
+    PlayKey(99, true);  // Escape is a key like any other here
+    Tick();
+    EXPECT_EQ(G.Overlay, 3);
+}
+
+TEST_F(Redefine, PointerSelectsAPartThenASecondPressCaptures) {
+    float cx = 400, cy = 600 - 112;
+    struct Case { float x, y; int target; } cases[] = {
+        {cx + 150, cy + 40, 10}, {cx - 150, cy - 40, 0}, {cx + 26, cy + 52, 8},
+        {cx - 153, cy - 100, 14}, {cx, cy - 160, -1}, {cx + 180, cy - 216, -3},
+    };
+    for (auto c : cases) {
+        SetUp();
+        Mouse(c.x, c.y, true);
+        Tick();
+        EXPECT_EQ(MyGame::RedefTarget(G.RedefRow, G.RedefCol), c.target) << c.x << "," << c.y;
+        ReleaseTick();
+    }
+    Mouse(cx + 150, cy + 40, true);  // selects button 1
+    Tick();
+    EXPECT_EQ(G.KeyLatch[66], 0);
+    ReleaseTick();
+    Mouse(cx + 150, cy + 40, true);  // a press on the selected part captures
+    Tick();
+    EXPECT_EQ(G.KeyLatch[66], 2);
+}
+
 //------------------------------------------------------------------------
 // Name entry
 //------------------------------------------------------------------------
@@ -244,9 +355,9 @@ protected:
         G.OptionChoice = 0;
     }
     void Hold(int control, int ticks) {
-        Control(control, 1);
+        Pad(control, 1);
         Ticks(ticks);
-        Control(control, 0);
+        Pad(control, 0);
         Tick();
     }
 };
@@ -275,7 +386,7 @@ TEST_F(NameEntry, ReelWrapsThroughTheAlphabet) {
 TEST_F(NameEntry, HeldReelStepsAt0_30_52_66_72ThenEvery2) {
     Tick();  // released: the repeat clock is armed
     std::vector<int> steps;
-    Control(2, 1);
+    Pad(2, 1);
     for (int t = 0; t < 80; t++) {
         int before = G.SfxCount;
         Tick();
@@ -317,13 +428,123 @@ TEST_F(NameEntry, FinishControlsReturnToOptions) {
     for (auto c : cases) {
         SetUp();
         G.OptionChoice = 5;
-        if (c.control >= 0) Control(c.control, 1);
+        // Enter is a keyboard key (it also drives button 1 from the
+        // keyboard); buttons 3 and 4 come from a controller.
+        if (c.control >= 0 && c.key >= 0) Control(c.control, 1);
+        if (c.control >= 0 && c.key < 0) Pad(c.control, 1);
         if (c.key >= 0) PlayKey(c.key, true);
         Tick();
         EXPECT_EQ(G.Overlay, 1) << c.what;
         EXPECT_EQ(G.OptionChoice, 0) << c.what;
         EXPECT_EQ(G.NameCell(6), 0) << c.what << ": Enter is also button 1, which must not advance";
     }
+}
+
+TEST_F(NameEntry, TypedCharactersFillCellsOnlyInTheAlphabet) {
+    struct Case { int64_t cp; int code; } cases[] = {
+        {' ', 0}, {'-', 1}, {'0', 2}, {'9', 11}, {'A', 12}, {'Z', 37}, {'a', 38}, {'z', 63},
+        {'/', -1}, {'.', -1}, {'!', -1}, {0xE9, -1}, {0x4E2D, -1}, {0, -1}, {'\n', -1},
+    };
+    for (auto c : cases) EXPECT_EQ(G.NameCodeFor((unsigned)c.cp), c.code) << c.cp;
+}
+
+TEST_F(NameEntry, TypedTextReachesTheGameThroughThePollWithinItsTable) {
+    ASys.SnapInjected = 1;
+    struct Case { int count; int want; } cases[] = {{3, 3}, {40, ZOLTSys::kTextChars}, {-5, 0}};
+    for (auto c : cases) {
+        ASys.Snap = ZOLTSys::InputSnapshot();
+        for (int i = 0; i < ZOLTSys::kTextChars; i++) ASys.Snap.TextChars[i] = 'a' + i;
+        ASys.Snap.TextCount = c.count;
+        G.PollInput(1);
+        EXPECT_EQ(G.TypedCount(), c.want) << c.count;
+        if (c.want > 0) {
+            EXPECT_EQ(G.TypedChar(0), (unsigned)'a');
+        }
+        EXPECT_EQ(G.TypedChar(c.want), 0u) << "past the last";
+        EXPECT_EQ(G.TypedChar(-1), 0u);
+    }
+    ASys.Snap = ZOLTSys::InputSnapshot();
+    G.PollInput(1);
+    EXPECT_EQ(G.TypedCount(), 0) << "characters last one poll";
+}
+
+TEST_F(NameEntry, TypingANameWhileItsKeysHoldBindingsDoesNothingElse) {
+    // "Dave": D is bound to right, A to left, V to button 4 (finish), and
+    // Shift (button 4 too) is held for the capital. None of them may act.
+    struct Press { char32_t ch; std::vector<int> controls; } presses[] = {
+        {U'D', {1, 13}}, {U'a', {3}}, {U'v', {13}}, {U'e', {}},
+    };
+    for (auto& p : presses) {
+        for (int c : p.controls) Control(c, 1);
+        char32_t text[2] = {p.ch, 0};
+        Typed(text);
+        Tick();
+        Ticks(3);  // the key stays down a few ticks
+        ReleaseTick();
+    }
+    EXPECT_EQ(G.Overlay, 4);
+    EXPECT_EQ(G.ShowName(), "Dave        ");
+    EXPECT_EQ(G.OptionChoice, 4);
+
+    // Two characters in one poll, and typing stops on the last cell.
+    Typed(U"Smith-1234");
+    Tick();
+    EXPECT_EQ(G.ShowName(), "DaveSmith-12") << "characters past the last cell are dropped";
+    EXPECT_EQ(G.OptionChoice, 11);
+}
+
+TEST_F(NameEntry, BackspaceErasesBackwardsThenLeavesAnEmptyName) {
+    Typed(U"Ab");
+    Tick();
+    ASSERT_EQ(G.OptionChoice, 2);
+    for (const char* want : {"A           ", "Enter Your Name"}) {
+        PlayKey(97, true);
+        Tick();
+        Tick();  // held: one erase per press
+        EXPECT_EQ(G.ShowName(), want);
+        ReleaseTick();
+    }
+    EXPECT_EQ(G.OptionChoice, 0);
+    EXPECT_EQ(G.Overlay, 4);
+    PlayKey(97, true);  // nothing left to erase: back to the options
+    Tick();
+    EXPECT_EQ(G.Overlay, 1);
+}
+
+TEST_F(NameEntry, ArrowKeysMoveAndSpinButLettersDoNot) {
+    struct Case { int key; int control; int wantCursor, wantCode; } cases[] = {
+        {262, 1, 1, 0},    // Right arrow
+        {263, 3, 11, 0},   // Left arrow wraps
+        {264, 2, 0, 1},    // Down arrow spins the reel
+        {-1, 1, 0, 0},     // D alone (right from the keyboard): typed, not moved
+    };
+    for (auto c : cases) {
+        SetUp();
+        Tick();
+        if (c.key > 0) Key(c.key, true);
+        Control(c.control, 1);
+        Tick();
+        EXPECT_EQ(G.OptionChoice, c.wantCursor) << c.key;
+        EXPECT_EQ(G.NameCell(0), c.wantCode) << c.key;
+    }
+}
+
+TEST_F(NameEntry, PointerPicksCellAndSymbolAndDoneFinishes) {
+    G.SetNameCell(0, 12);                  // "A"
+    Mouse(400 - 220 + 40 * 3, 300, true);  // cell 3
+    Tick();
+    EXPECT_EQ(G.OptionChoice, 3);
+    ReleaseTick();
+    Mouse(400 - 220 + 40 * 3, 300 + 64, true);  // one below on its reel: "-"
+    Tick();
+    EXPECT_EQ(G.NameCell(3), 1);
+    Tick();  // held: no second pick
+    EXPECT_EQ(G.NameCell(3), 1);
+    ReleaseTick();
+    Mouse(400, 600 - 44, true);  // "Done"
+    Tick();
+    EXPECT_EQ(G.Overlay, 1);
+    EXPECT_EQ(G.OptionChoice, 0);
 }
 
 //------------------------------------------------------------------------
@@ -441,6 +662,18 @@ TEST_F(Pause, ConfirmActsOnTheHighlightedIcon) {
             EXPECT_EQ(G.EndKind, c.endKind);
         }
         EXPECT_EQ(G.PauseChoice, c.choice) << "highlight kept";
+    }
+}
+
+TEST_F(Pause, EscapeAndBackspaceResumeWhateverIsHighlighted) {
+    for (int key : {99, 97}) {
+        SetUp();
+        G.PauseChoice = 0;  // quit highlighted
+        PlayKey(key, true);
+        Control(8, 1);  // Escape also drives the start control
+        Tick();
+        EXPECT_EQ(G.Paused, 0) << key;
+        EXPECT_EQ(G.EndState, 0) << key << ": the round goes on";
     }
 }
 

@@ -305,6 +305,17 @@ TEST_F(OptionsScreen, ThreeWaysOutSaveWithTheirOwnSounds) {
     }
 }
 
+TEST_F(OptionsScreen, EscapeHeldOverFromNameEntryStaysHere) {
+    G.Overlay = 4;  // Escape leaves name entry for the options screen
+    PlayKey(99, true);
+    Ticks(3);
+    EXPECT_EQ(G.Overlay, 1);
+    ReleaseTick();
+    PlayKey(99, true);
+    Tick();
+    EXPECT_EQ(G.Overlay, 0);
+}
+
 TEST_F(OptionsScreen, EntriesOpenTheirScreens) {
     struct Case { int choice; int overlay; } cases[] = {{3, 4}, {7, 3}};
     for (auto c : cases) {
@@ -318,8 +329,18 @@ TEST_F(OptionsScreen, EntriesOpenTheirScreens) {
             EXPECT_EQ(G.RedefRow, -1);
         }
         if (c.overlay == 4) {
-            EXPECT_EQ(G.OptionChoice, 0);
+            EXPECT_EQ(G.OptionChoice, 0) << "no name: the first cell";
         }
+    }
+    // With a name the cursor starts after it; a full name on the last cell.
+    for (auto c : {std::pair<int, int>{3, 4}, {11, 11}}) {
+        SetUp();
+        for (int i = 0; i <= c.first; i++) G.SetNameCell(i, 12 + i);
+        G.OptionChoice = 3;
+        Control(10, 1);
+        Tick();
+        EXPECT_EQ(G.Overlay, 4);
+        EXPECT_EQ(G.OptionChoice, c.second) << "last filled cell " << c.first;
     }
 }
 
@@ -342,6 +363,44 @@ TEST_F(OptionsScreen, PressOffTheEntriesDragsTheList) {
     EXPECT_EQ(G.Overlay, 1);
     ReleaseTick();
     EXPECT_EQ(G.KeyLatch[2], 0);
+}
+
+TEST_F(OptionsScreen, DragMovesTheListFreelyAndSelectionFollowsTheView) {
+    G.OptionChoice = 0;  // "Back" at y 64
+    Ticks(3);
+    int start = G.OptionScroll;
+    Mouse(20, 500, true);
+    Tick();
+    int y = 500;
+    // Drag up by 300: the selection would snap the list back before.
+    for (int step = 0; step < 10; step++) {
+        y -= 30;
+        Mouse(20, (float)y, true);
+        Tick();
+    }
+    EXPECT_EQ(G.OptionScroll, start - 300);
+    int sel = G.OptionEntryY[G.OptionChoice] + G.OptionScroll;
+    EXPECT_GE(sel, 80) << "selection moved to an entry in view";
+    EXPECT_LE(sel, 600 - 80);
+    EXPECT_NE(G.OptionChoice, 0);
+    ReleaseTick();
+    int scroll = G.OptionScroll;
+    Ticks(5);
+    EXPECT_EQ(G.OptionScroll, scroll) << "no snap back after the release";
+    // Dragged far down, the list stops with its first entry mid-screen.
+    Mouse(20, 5, true);
+    Tick();
+    Mouse(20, 595, true);
+    Tick();
+    EXPECT_EQ(G.OptionScroll, 300 - 64);
+}
+
+TEST_F(ChoiceList, NewSpeedIsSavedAtOnce) {
+    G.SaveStage = 0;
+    Control(2, 1);
+    TickList();
+    EXPECT_EQ(G.SpeedChoice, 3);
+    EXPECT_GT(G.SaveStage, 0);
 }
 
 TEST_F(OptionsScreen, PressOnTheSelectedSliderSweepsItAndDoesNotDrag) {

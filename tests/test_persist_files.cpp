@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "test_persist_fixture.h"
 
 //------------------------------------------------------------------------
@@ -194,6 +196,45 @@ TEST_F(PersistTest, BadSettingsFilesKeepDefaults) {
         EXPECT_EQ(G.Settings[10], c.e10) << c.what;
         EXPECT_EQ(G.Settings[20], c.e20) << c.what;
         EXPECT_EQ(G.KeyValue(0, 63), 810) << c.what;  // defaults stay bound
+    }
+}
+
+// A settings file cut anywhere in the bindings block: every control whose
+// 64 rows were all in the file gets the stored bindings, every other one
+// keeps its defaults; none is left unbound.
+TEST_F(PersistTest, SettingsCutInTheBindingsKeepWholeControls) {
+    auto table = [&] {
+        std::vector<std::vector<int>> t(16);
+        for (int c = 0; c < 16; c++)
+            for (int row = 0; row < 64; row++) t[c].push_back(G.KeyValue(c, row));
+        return t;
+    };
+    auto defaults = table();
+    G.SetKey(10, 81);  // a rebinding, so stored and default rows differ
+    G.SetKey(3, 88);   // moved from control 11
+    auto stored = table();
+    RunSave();
+    std::ifstream in(Path("Settings.sav"), std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 4496u);
+
+    for (size_t cut = 400; cut < file.size(); cut++) {
+        Defaults();
+        G.FlushKeys();
+        G.KeyDefaults();
+        WriteBytes("Settings.sav", file.substr(0, cut));
+        LoadCaptured();
+        auto got = table();
+        std::set<int> claimed;  // codes the whole controls took back
+        for (int c = 0; c < 16; c++) {
+            bool whole = cut >= 400 + 256 * (size_t)(c + 1);
+            std::vector<int> want = whole ? stored[c] : defaults[c];
+            for (int& code : want)
+                if (!whole && claimed.count(code)) code = 0;
+            if (whole) claimed.insert(stored[c].begin(), stored[c].end());
+            ASSERT_EQ(got[c], want) << "file cut at byte " << cut << ": control " << c
+                                    << (whole ? " (stored)" : " (defaults)");
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +16,19 @@
 #include "test_persist_fixture.h"
 
 extern char** environ;
+
+// The system resolver, except for one name that never gets an answer (as
+// with an unreachable name server), for the lookup deadline.
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** res) noexcept {
+    if (node && strcmp(node, "never-answers.test") == 0) {
+        sleep(120);
+        return EAI_AGAIN;
+    }
+    using Resolver = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static Resolver real = (Resolver)dlsym(RTLD_NEXT, "getaddrinfo");
+    return real ? real(node, service, hints, res) : EAI_FAIL;
+}
 
 namespace {
 
@@ -110,11 +125,14 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    // Each reply in a file of its own: helpers read theirs when they serve.
     std::string WriteReply(const std::string& body) {
-        std::string p = Path("reply.txt");
+        std::string p = Path("reply" + std::to_string(++replies) + ".txt");
         std::ofstream(p, std::ios::binary) << body;
         return p;
     }
+
+    int replies = 0;
 
     std::string ServerScript() { return std::string(QH_SOURCE_DIR) + "/tests/persist_servers.py"; }
 };
@@ -137,42 +155,134 @@ TEST(UrlEscape, TokensControlsAndHighBytes) {
     for (auto& c : cases) EXPECT_EQ(ZOLTCore::EscapeURLData(c.in), c.want) << c.in;
 }
 
-TEST(UrlFrame, OneBlock) {
-    struct Case { std::string block, want; } cases[] = {
-        {"xyz" + kDataMarker + "hello\r\nworld" + kEndMarker + "tail", "hello\r\nworld"},
-        {"HTTP/1.1 200 OK\r\n\r\nno markers at all", ""},
-        {kDataMarker + "open ended", "open ended"},
-        {kDataMarker + std::string("a\x01\0\xff" "b", 5) + kEndMarker, "ab"},
-        {kDataMarker + kEndMarker, ""},
-        {kEndMarker + "x" + kDataMarker + "abc", ""},
-        {"[-\r\nDa", ""},
-        {kDataMarker + "one" + kEndMarker + kDataMarker + "two" + kEndMarker, "one"},
+// A whole reply with the given status line, extra headers and body.
+std::string Reply(const std::string& status, const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 " + status + "\r\n" + headers + "\r\n" + body;
+}
+
+std::string Sized(const std::string& body) {
+    return Reply("200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
+}
+
+// The body cut into chunks of the given sizes (the rest in a last chunk).
+std::string Chunked(const std::string& body, std::vector<size_t> sizes, const std::string& ext = "") {
+    std::string out;
+    size_t at = 0;
+    sizes.push_back(body.size());
+    for (size_t n : sizes) {
+        n = std::min(n, body.size() - at);
+        if (n == 0) continue;
+        char hex[24];
+        snprintf(hex, sizeof hex, "%zx", n);
+        out += hex + ext + "\r\n" + body.substr(at, n) + "\r\n";
+        at += n;
+    }
+    return out + "0\r\n\r\n";
+}
+
+TEST(UrlReply, WholeReplies) {
+    const std::string framed = "hello\r\nworld";
+    const std::string body = "xyz" + kDataMarker + framed + kEndMarker + "tail";
+    const std::string te = "Transfer-Encoding: chunked\r\n";
+    struct Case { const char* what; std::string raw; const char* want; const char* failure; } cases[] = {
+        {"sized", Sized(body), "hello\r\nworld", ""},
+        {"read to the close", Reply("200 OK", "", body), "hello\r\nworld", ""},
+        {"204 is a 2xx", Reply("204 No Content", "", body), "hello\r\nworld", ""},
+        {"interim 100 first", "HTTP/1.1 100 Continue\r\n\r\n" + Sized(body), "hello\r\nworld", ""},
+        {"bare line feeds", "HTTP/1.0 200 OK\nContent-Length: " + std::to_string(body.size()) + "\n\n" + body,
+         "hello\r\nworld", ""},
+        {"header names any case", Reply("200 OK", "CONTENT-length: 3\r\n", "abc" + body), "", "[markers] no markers"},
+        {"bytes past Content-Length ignored", Reply("200 OK", "Content-Length: 10\r\n", body), "",
+         "[markers] no markers"},
+        {"chunked, one chunk", Reply("200 OK", te, Chunked(body, {})), "hello\r\nworld", ""},
+        {"chunked, three chunks", Reply("200 OK", te, Chunked(body, {6, 2})), "hello\r\nworld", ""},
+        {"chunked, byte by byte", Reply("200 OK", te, Chunked(body, std::vector<size_t>(body.size(), 1))),
+         "hello\r\nworld", ""},
+        {"chunked, extensions", Reply("200 OK", te, Chunked(body, {5}, ";x=1")), "hello\r\nworld", ""},
+        {"chunked, upper-case hex", Reply("200 OK", te, "1A\r\n" + std::string(26, 'a') + "\r\n0\r\n\r\n"), "",
+         "[markers]"},
+        {"chunked, trailer", Reply("200 OK", te, Chunked(body, {4}).substr(0, Chunked(body, {4}).size() - 2) +
+                                                    "X-T: 1\r\n\r\n"), "hello\r\nworld", ""},
+        {"chunked wins over Content-Length", Reply("200 OK", te + "Content-Length: 5\r\n", Chunked(body, {7})),
+         "hello\r\nworld", ""},
+        {"gzip then chunked", Reply("200 OK", "Transfer-Encoding: gzip, chunked\r\n", Chunked(body, {})),
+         "hello\r\nworld", ""},
+        {"chunked, cut short", Reply("200 OK", te, Chunked(body, {6}).substr(0, 20)), "", "[reply] body cut short"},
+        {"chunked, bad size", Reply("200 OK", te, "zz\r\nabc\r\n0\r\n\r\n"), "", "[reply] bad chunk size"},
+        {"chunked, huge size", Reply("200 OK", te, "fffffffff\r\n"), "", "[reply] chunk size too long"},
+        {"chunked, unclosed chunk", Reply("200 OK", te, "3\r\nabcdef\r\n0\r\n\r\n"), "", "[reply] chunk not closed"},
+        {"sized, cut short", Reply("200 OK", "Content-Length: 500\r\n", body), "", "[reply] body cut short"},
+        {"two lengths", Reply("200 OK", "Content-Length: 5\r\nContent-Length: 6\r\n", body), "",
+         "[reply] bad Content-Length"},
+        {"500 with markers", Reply("500 Internal Server Error", "", body), "", "[status] 500 Internal Server Error"},
+        {"404", Reply("404 Not Found", "", "gone"), "", "[status] 404 Not Found"},
+        {"301", Reply("301 Moved Permanently", "Location: https://scores.example/x\r\n", body), "",
+         "[status] 301 Moved Permanently, redirect to https://scores.example/x not followed"},
+        {"302 without Location", Reply("302 Found", "", ""), "", "(no Location) not followed"},
+        {"Location made printable", Reply("307 T", "Location: a\x01" "b\r\n", ""), "", "redirect to a?b "},
+        {"no markers", Sized("OnlineScores{x{"), "", "[markers] no markers in the reply (15 body bytes)"},
+        {"no end marker", Sized(kDataMarker + "open ended"), "", "[markers] no end marker"},
+        {"end before data", Sized(kEndMarker + "x" + kDataMarker + "abc"), "", "[markers] no end marker"},
+        {"first pair only", Sized(kDataMarker + "one" + kEndMarker + kDataMarker + "two" + kEndMarker), "one", ""},
+        {"control bytes dropped", Sized(kDataMarker.substr(0, 4) + std::string("\0\xff", 2) + kDataMarker.substr(4) +
+                                        "a\x01" "b" + kEndMarker), "ab", ""},
+        {"empty", "", "", "[reply] closed without a reply"},
+        {"head cut short", "HTTP/1.1 200 OK\r\nContent-Le", "", "[reply] closed before the headers ended"},
+        {"not HTTP", "<html>" + body, "", "[reply] not an HTTP reply"},
+        {"bad status line", "HTTP/1.1 2000 OK\r\n\r\n" + body, "", "[reply] bad status line"},
     };
     for (auto& c : cases) {
-        std::string html, got;
-        ZOLTSys::URLFrameBlock(c.block.data(), c.block.size(), html, got);
-        EXPECT_EQ(got, c.want) << c.block;
+        std::string got = "stale", failure;
+        bool ok = ZOLTSys::URLParseReply(c.raw, got, failure);
+        EXPECT_EQ(ok, std::string(c.failure).empty()) << c.what << ": " << failure;
+        EXPECT_EQ(got, c.want) << c.what;
+        EXPECT_NE(failure.find(c.failure), std::string::npos) << c.what << ": " << failure;
     }
 }
 
-// Framing restarts with every block: data continues only in a block with
-// its own data marker, and a marker cut in two is never seen.
-TEST(UrlFrame, BlocksAreFramedSeparately) {
-    struct Case { std::vector<std::string> blocks; std::string want; } cases[] = {
-        {{kDataMarker + "abc", "def" + kEndMarker}, "abc"},
-        {{"[-\r\nDa", "ta-]abc" + kEndMarker}, ""},
-        {{kDataMarker + "abc" + kEndMarker, kDataMarker + "def" + kEndMarker}, "abcdef"},
+// Reading stops early only when a sized or chunked reply has all its
+// bytes: no prefix of one is complete, wherever the reads split it.
+TEST(UrlReply, CompleteOnlyWhenWhole) {
+    const std::string body = "ab" + kDataMarker + "OnlineScores{x{" + kEndMarker;
+    struct Case { const char* what; std::string raw; bool completes; } cases[] = {
+        {"sized", Sized(body), true},
+        {"chunked", Reply("200 OK", "Transfer-Encoding: chunked\r\n", Chunked(body, {3, 9})), true},
+        {"close-delimited", Reply("200 OK", "", body), false},
     };
     for (auto& c : cases) {
-        std::string html, got;
-        for (auto& b : c.blocks) ZOLTSys::URLFrameBlock(b.data(), b.size(), html, got);
-        EXPECT_EQ(got, c.want);
+        for (size_t cut = 0; cut < c.raw.size(); cut++)
+            EXPECT_FALSE(ZOLTSys::URLReplyComplete(c.raw.substr(0, cut))) << c.what << " cut at " << cut;
+        EXPECT_EQ(ZOLTSys::URLReplyComplete(c.raw), c.completes) << c.what;
     }
-    // A marker-free megabyte is scanned once, not once per byte.
-    std::string big = kDataMarker + std::string(1 << 20, 'q');
-    std::string html, got;
-    ZOLTSys::URLFrameBlock(big.data(), big.size(), html, got);
-    EXPECT_EQ(got.size(), (size_t)1 << 20);
+}
+
+// The real reader against a loopback server that cuts the reply in two at
+// every position of both markers (and around the head): the same framed
+// text every time.
+TEST_F(OnlineTest, ReplySplitAnywhereReadsTheSame) {
+    const std::string framed = Block("OnlineScores", {{"CAROL", 800}});
+    const std::string body = "pre " + kDataMarker + framed + kEndMarker + " post";
+    const std::string whole = Sized(body);
+    std::ofstream(Path("whole.txt"), std::ios::binary) << whole;
+    std::vector<size_t> cuts = {1, whole.find("\r\n\r\n") + 2};
+    size_t data = whole.find(kDataMarker), end = whole.find(kEndMarker);
+    for (size_t i = 0; i <= kDataMarker.size(); i++) cuts.push_back(data + i);
+    for (size_t i = 0; i <= kEndMarker.size(); i++) cuts.push_back(end + i);
+    // One helper serves the connections in order, one cut each.
+    std::vector<std::string> args = {ServerScript()};
+    for (size_t cut : cuts) {
+        if (args.size() > 1) args.push_back("+");
+        for (std::string a : {std::string("raw"), Path("whole.txt"), std::string("--cut"), std::to_string(cut)})
+            args.push_back(a);
+    }
+    Helper h(args);
+    ASSERT_GT(h.port, 0) << h.firstLine;
+    for (size_t cut : cuts) {
+        testing::internal::CaptureStdout();
+        ASys.URLData(h.Host(), "x");
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ASys.URLGrabbed, framed) << "cut at " << cut << ": " << log;
+    }
 }
 
 TEST_F(OnlineTest, RequestLineIsEscapedAndHeadersFixed) {
@@ -180,17 +290,21 @@ TEST_F(OnlineTest, RequestLineIsEscapedAndHeadersFixed) {
     PointAt(echo);
     std::string got = G.GetURL(echo.Host(), "Scores.php?Game=0001&Score=", "a b&c\r\nX-Evil: 1");
     EXPECT_EQ(got, "GET /Scores.php?Game=0001&Score=a*!U!*b*!A!*c%0D%0AX-Evil:*!U!*1 HTTP/1.1\r\nHost: " +
-                       echo.Host() + "\r\nConnection: close");
+                       echo.Host() + "\r\nUser-Agent: Quillhop/1 ZOLTFrame/v0.95\r\nConnection: close");
     // The blocking-connect form sends the same request.
     ASys.URLDataOld(echo.Host(), "x y");
     EXPECT_EQ(ASys.URLGrabbed.substr(0, 21), "GET /x%20y HTTP/1.1\r\n");
 }
 
 TEST_F(OnlineTest, HostsThatCouldChangeTheRequestAreRefused) {
-    ASys.URLGrabbed = "previous";
     for (const char* host : {"a b", "x\r\nEvil: 1", "h:0", "h:99999", "h:8a", "", "[::1", "a:1:2"}) {
+        ASys.URLGrabbed = "previous";
+        testing::internal::CaptureStdout();
         ASys.URLData(host, "x");
-        EXPECT_EQ(ASys.URLGrabbed, "previous") << host;
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ASys.URLGrabbed, "") << host;
+        EXPECT_NE(log.find("HTTP: [host] refused"), std::string::npos) << host << ": " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
 }
 
@@ -353,66 +467,133 @@ TEST_F(OnlineTest, RealServerKeepsBestPerSpeedAndAnswersTables) {
     EXPECT_EQ(G.OnlineScore[20], 500);
 }
 
+// The reference server's chunked switch: the same tables.
+TEST_F(OnlineTest, RealServerAnswersChunked) {
+    std::string cfg = Path("server.cfg");
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\n";
+    Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
+                   Path("scores.sqlite3"), "--chunked"});
+    PointAt(server);
+    G.ScoreTable[60] = 4321;
+    std::string log = SendCaptured();
+    ASSERT_EQ(G.OnlineAvailable, 1) << log;
+    EXPECT_STREQ(G.OnlineName[60], "ALICE");
+    EXPECT_EQ(G.OnlineScore[60], 4321);
+}
+
 //------------------------------------------------------------------------
 // Misbehaving servers
 //------------------------------------------------------------------------
-// Whatever the server does, the call returns within its deadline and the
-// online tables keep their previous contents.
+// Whatever the server does, the call returns within its deadline, writes
+// one log line naming the stage, shows no online page and keeps the
+// online tables as they were.
 TEST_F(OnlineTest, HostileServersLeaveThePreviousTables) {
     std::string good = kDataMarker + Block("OnlineScores", {{"GOOD", 321}}) + kEndMarker;
     std::string nomarkers = Block("OnlineScores", {{"BAD", 1}});
+    ASys.URLReplyCap = 256 << 10;
     struct Case { const char* what; std::vector<std::string> args; const char* logged; } cases[] = {
-        {"silence", {"silence"}, ""},
-        {"trickle", {"trickle"}, "deadline reached"},
-        {"huge", {"huge"}, "size cap reached"},
-        {"garbage", {"garbage"}, ""},
-        {"no markers", {"reply", WriteReply(nomarkers)}, ""},
-        {"marker split over blocks", {"split", Path("split.txt"), "5"}, ""},
+        {"silence", {"silence"}, "HTTP: [timeout] no complete reply within 2 s (0 bytes read)"},
+        {"trickle", {"trickle"}, "HTTP: [timeout] no complete reply within 2 s"},
+        {"huge", {"huge"}, "HTTP: [size] reply too large: more than 262144 bytes"},
+        {"big", {"big"}, "HTTP: [size] reply too large"},
+        {"garbage", {"garbage"}, "HTTP: [reply] not an HTTP reply"},
+        {"reset", {"reset"}, "HTTP: [reply] connection lost"},
+        {"no markers", {"reply", WriteReply(nomarkers)}, "HTTP: [markers] no markers"},
+        {"500 with markers", {"status", "500", WriteReply(good)}, "HTTP: [status] 500 Internal Server Error"},
+        {"404", {"status", "404"}, "HTTP: [status] 404 Not Found"},
+        {"301", {"status", "301", WriteReply(good)},
+         "HTTP: [status] 301 Moved Permanently, redirect to https://scores.example.org/Scores.php not followed"},
     };
-    std::ofstream(Path("split.txt"), std::ios::binary) << good;
     for (auto& c : cases) {
         std::memset(G.OnlineScore, 0, sizeof G.OnlineScore);
         std::memset(G.OnlineName, 0, sizeof G.OnlineName);
         snprintf(G.OnlineName[20], 16, "PREVIOUS");
         G.OnlineScore[20] = 77;
+        G.OnlineAvailable = 1;
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), ServerScript());
         Helper h(args);
         PointAt(h);
+        ASys.URLGrabbed = "stale";
         auto t0 = std::chrono::steady_clock::now();
         std::string log = SendCaptured();
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_LT(secs, 15) << c.what;  // bounded (deadline 2 s), with room for a loaded machine
+        EXPECT_EQ(ASys.URLGrabbed, "") << c.what;
         EXPECT_EQ(G.OnlineAvailable, 0) << c.what;
         EXPECT_STREQ(G.OnlineName[20], "PREVIOUS") << c.what;
         EXPECT_EQ(G.OnlineScore[20], 77) << c.what;
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << c.what << ": " << log;  // sending + failure
     }
 }
 
-TEST_F(OnlineTest, UnreachableServerKeepsThePreviousResult) {
+// Sized, chunked and close-delimited replies, and one whose markers come a
+// byte per read, all give the same tables.
+TEST_F(OnlineTest, ReplyFormsGiveTheSameTables) {
+    std::string file = WriteReply(kDataMarker + Block("OnlineScores", {{"CAROL", 800}, {"DAVE", 700}}) +
+                                  Block("OnlineScores", {{"ERIN", 5}}) + kEndMarker);
+    for (const char* mode : {"reply", "sized", "chunked", "drip"}) {
+        Helper h({ServerScript(), mode, file});
+        PointAt(h);
+        G.OnlineAvailable = 0;
+        std::memset(G.OnlineScore, 0, sizeof G.OnlineScore);
+        std::string log = SendCaptured();
+        EXPECT_EQ(G.OnlineAvailable, 1) << mode << ": " << log;
+        EXPECT_STREQ(G.OnlineName[20], "CAROL") << mode;
+        EXPECT_EQ(G.OnlineScore[20], 800) << mode;
+        EXPECT_EQ(G.OnlineScore[21], 700) << mode;
+        EXPECT_EQ(G.OnlineScore[40], 5) << mode;
+        EXPECT_NE(log.find("tables received, first places 1:CAROL 800 2:ERIN 5 3:"), std::string::npos) << log;
+    }
+}
+
+// After a good exchange, one that cannot connect returns nothing: no old
+// reply is parsed again and no online page is shown.
+TEST_F(OnlineTest, FailedExchangeAfterAGoodOneShowsNoOnlinePage) {
     std::string good = kDataMarker + Block("OnlineScores", {{"GOOD", 321}}) + kEndMarker;
     {
-        Helper h({ServerScript(), "reply", WriteReply("HTTP junk before " + good)});
-        PointAt(h);
+        Helper ok({ServerScript(), "sized", WriteReply(good)});
+        PointAt(ok);
         SendCaptured();
     }
+    ASSERT_EQ(G.OnlineAvailable, 1);
     ASSERT_EQ(G.OnlineScore[20], 321);
-    // A refusal that arrives while the connection is awaited counts as no
-    // connection; only a connect call that fails at once is "Could not
-    // connect" (a TCP connect to the broadcast address is refused locally).
-    struct Case { const char* host; int port; const char* printed; } cases[] = {
-        {"127.0.0.1", 1, "\n-=Unable to Connect=-\n\n"},
-        {"255.255.255.255", 1, "Could not connect"},
+    // A refusal that arrives while the connection is awaited, and a connect
+    // call that fails at once (a TCP connect to the broadcast address is
+    // refused locally), both fail at the connect stage.
+    struct Case { const char* host; int port; const char* logged; } cases[] = {
+        {"127.0.0.1", 1, "HTTP: [connect] 127.0.0.1:1: Connection refused"},
+        {"255.255.255.255", 1, "HTTP: [connect] 255.255.255.255:1: "},
+        {"name.invalid", 80, "HTTP: [lookup] "},
     };
     for (auto c : cases) {
         snprintf(G.ServerHost, sizeof G.ServerHost, "%s", c.host);
         G.ServerPort = c.port;
+        G.OnlineAvailable = 1;
         std::string log = SendCaptured();
-        EXPECT_NE(log.find(c.printed), std::string::npos) << c.host << ": " << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.host << ": " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << c.host << ": " << log;
+        EXPECT_EQ(G.OnlineAvailable, 0) << c.host;
+        EXPECT_EQ(ASys.URLGrabbed, "") << c.host;
         EXPECT_STREQ(G.OnlineName[20], "GOOD") << c.host;
-        EXPECT_EQ(G.OnlineScore[20], 321) << c.host;
     }
+}
+
+// A name server that never answers costs the deadline, not more: the
+// exchange gives up on the lookup and says so.
+TEST_F(OnlineTest, NameLookupCountsInsideTheDeadline) {
+    ASys.URLDeadlineMs = 1000;
+    ASys.URLGrabbed = "stale";
+    auto t0 = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    ASys.URLData("never-answers.test", "x");
+    std::string log = testing::internal::GetCapturedStdout();
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(secs, 60);  // the lookup itself would take 120 s
+    EXPECT_NE(log.find("HTTP: [lookup] no answer for never-answers.test within the deadline"), std::string::npos)
+        << log;
+    EXPECT_EQ(ASys.URLGrabbed, "");
 }
 
 // The shipped deadline, once: a server trickling bytes forever is cut off
@@ -426,7 +607,7 @@ TEST_F(OnlineTest, DefaultDeadlineEndsATrickle) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(secs, 9.5);
     EXPECT_LT(secs, 30);
-    EXPECT_NE(log.find("deadline reached"), std::string::npos);
+    EXPECT_NE(log.find("HTTP: [timeout] no complete reply within 10 s"), std::string::npos) << log;
     EXPECT_EQ(G.OnlineAvailable, 0);
 }
 

@@ -1,4 +1,6 @@
 // Local score tables, the scoreboard panel and the in-round score line.
+#include <algorithm>
+
 #include "test_persist_fixture.h"
 
 namespace {
@@ -148,6 +150,59 @@ TEST_F(BoardTest, PanelShowsTablesOfTheSpeed) {
     }
 }
 
+// The wobble that marks the latest score (page 0) or the player's own
+// online entry (page 2) keeps the texts inside the card: never right of
+// where they rest (scores flush with the right edge), never more than the
+// 8-unit inset left of it (names). Checked over a full wobble period.
+TEST_F(BoardTest, WobbleStaysInsideTheCard) {
+    auto glyphX = [] {
+        std::vector<double> xs;
+        for (int i = 0; i < ASys.DrawTo; i++) {
+            const double* r = ASys.Draw + i * kDrawSlots;
+            if (r[0] == 11 && (int)r[28] == ASys.FontImage) xs.push_back(r[1]);
+        }
+        return xs;
+    };
+    G.Settings[101] = 1;
+    int top[5] = {700, 500, 300, 0, 0};
+    std::memcpy(&G.ScoreTable[20], top, sizeof top);
+    std::memcpy(&G.OnlineScore[20], top, sizeof top);
+    for (int k = 0; k < 3; k++) snprintf(G.OnlineName[20 + k], 16, "WWWWWWWWWWWW");
+    G.OnlineAvailable = 1;
+    struct Case { int page; int* still; int wobbling; } cases[] = {
+        {0, &G.ScoreTable[25], 500},   // the latest score placed 2nd
+        {2, &G.ScoreTable[20], 700},   // the local best equals the online best
+    };
+    for (auto c : cases) {
+        G.BoardPage = c.page;
+        *c.still = 1;  // nothing wobbles: the resting layout
+        G.BoardTimer = 100;
+        ASys.DrawTo = 0;
+        G.DisplayScoreboard();
+        std::vector<double> rest = glyphX();
+        ASSERT_FALSE(rest.empty());
+        *c.still = c.wobbling;
+
+        double left = 0, right = 0;
+        int start = G.Mills(), frames = 0;
+        while (G.Mills() - start < 1500) {   // one x period is 1440 ms
+            G.BoardTimer = 100;
+            ASys.DrawTo = 0;
+            G.DisplayScoreboard();
+            std::vector<double> xs = glyphX();
+            ASSERT_EQ(xs.size(), rest.size()) << "page " << c.page;
+            for (size_t i = 0; i < xs.size(); i++) {
+                left = std::min(left, xs[i] - rest[i]);
+                right = std::max(right, xs[i] - rest[i]);
+            }
+            frames++;
+        }
+        EXPECT_LE(right, 1e-3) << "page " << c.page << ": pushed right of the card's edge (" << frames << " frames)";
+        EXPECT_GE(left, -8 - 1e-3) << "page " << c.page;
+        EXPECT_LT(left, -1) << "page " << c.page << ": the wobble never showed in " << frames << " frames";
+    }
+}
+
 // Control 13 advances once per press; a pointer press advances and holds
 // the latch until everything is released.
 TEST_F(BoardTest, PageAdvanceLatch) {
@@ -195,6 +250,34 @@ TEST_F(BoardTest, ScoreLineNamesTheNextTarget) {
         std::string t = DrawnText();
         EXPECT_NE(t.find(c.local), std::string::npos) << c.score << ": " << t;
         EXPECT_NE(t.find(c.online), std::string::npos) << c.score << ": " << t;
+    }
+}
+
+// An online table with fewer than five scores: a slot the server left
+// empty is never shown as the target (a nameless " 00000000").
+TEST_F(BoardTest, EmptyOnlineSlotIsNoTarget) {
+    G.Settings[101] = 1;
+    G.ScoreTable[20] = 900;
+    G.OnlineAvailable = 1;
+    struct Case { std::vector<int> online; float score; const char* want; } cases[] = {
+        {{500, 400, 0, 0, 0}, 0, ""},
+        {{500, 400, 0, 0, 0}, 10, "B 00000400"},
+        {{500, 400, 0, 0, 0}, 450, "A 00000500"},
+        {{0, 0, 0, 0, 0}, 0, ""},
+        {{0, 0, 0, 0, 0}, 10, ""},
+    };
+    for (auto& c : cases) {
+        for (int k = 0; k < 5; k++) {
+            G.OnlineScore[20 + k] = c.online[k];
+            snprintf(G.OnlineName[20 + k], 16, "%s", c.online[k] ? (k ? "B" : "A") : "");
+        }
+        G.Score = G.ShownScore = c.score;
+        ASys.DrawTo = 0;
+        G.DefaultScoreDisplay(0);
+        std::string t = DrawnText();
+        std::string local = std::string(G.fstr("%08d", (int)c.score)) + "5th 00000000";
+        if (c.score > 0) local = std::string(G.fstr("%08d", (int)c.score)) + "1st 00000900";
+        EXPECT_EQ(t, local + c.want) << "score " << c.score;
     }
 }
 

@@ -387,14 +387,27 @@ TEST_F(Loading, FailuresLeaveTheSlotEmpty) {
     half.resize(half.size() / 2);
     WriteBytes(dir / "Data/1/cut.png", half);
     WriteBytes(dir / "Data/1/huge.png", EncodePNG(Solid(8200, 2, 0, 0, 0), 8200, 2));
+    // A header claiming 8192 x 8192 pixels over the data of one pixel: a sheet
+    // of 32-pixel frames that size cannot be packed, which the header shows
+    // before any decoding (decoding would fail on the data instead).
+    Pixels claim = EncodePNG(Solid(1, 1, 0, 0, 0), 1, 1);
+    for (int k = 0; k < 2; k++) {
+        claim[16 + 4 * k] = 0, claim[17 + 4 * k] = 0, claim[18 + 4 * k] = 0x20, claim[19 + 4 * k] = 0;
+    }
+    lodepng_chunk_generate_crc(&claim[8]);
+    WriteBytes(dir / "Data/1/claim.png", claim);
     struct Case { const char* name; const char* log; } cases[] = {
-        {"missing", "OMGERRORZ"}, {"cut", "OMGERRORZ"}, {"huge", "Image refused"},
+        {"missing", "OMGERRORZ: failed to open file for reading\n"},
+        {"cut", "OMGERRORZ: "},
+        {"huge", "Image refused: image of 8200 x 2 pixels is too large\n"},
+        {"claim", "Image refused: sheet needs a 10240 pixel texture (limit 8192)\n"},
     };
     for (auto c : cases) {
         Load(9, "good", 32);
         ASSERT_EQ(iFrames[9], 1);
         std::string log = Load(9, c.name, 32);
         EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(log.find("OMGERRORZ\n"), std::string::npos) << c.name << ": a load failure without its reason\n" << log;
         EXPECT_EQ(iFrames[9], -1) << c.name;
     }
 }

@@ -227,6 +227,36 @@ TEST_F(Window, RenderGameDerivesTheVirtualScreen) {
     EXPECT_FLOAT_EQ(ViewScale, 2.0f / 512);
 }
 
+// Very wide and very tall windows lose 32 units of the virtual screen at
+// the left or top; the clear gradient must still cover that strip, so no
+// band of the clear colour shows beside it.
+TEST_F(Window, ClearGradientCoversTheTrimmedStrip) {
+    struct Case { int w, h, bump; std::vector<int> xs, ys; } cases[] = {
+        {1720, 720, 2, {0, 20, 40, 60, 70, 1719}, {5, 360, 715}},    // strip: 68.8 px at the left
+        {480, 1000, 1, {5, 240, 475}, {0, 10, 20, 29, 35, 999}},     // strip: 30 px at the top
+    };
+    for (auto& c : cases) {
+        Core.SetWindow(c.w, c.h);
+        float w = 0, h = 0;
+        Core.RenderGame(w, h);   // the first pass measures the surface
+        Core.RenderGame(w, h);
+        ASSERT_EQ(iBump, c.bump) << c.w << "x" << c.h;
+        Core.CLS(0, 255, 0);     // green shows wherever the gradient is missing
+        Core.ResetDraw();
+        Core.CLSGradient(255, 0, 0, 1, 0, 0, 255, 1);
+        Core.BufferGame();
+        Core.RenderGame(w, h);
+        ASSERT_EQ(ASys.CanvasWidth, c.w);
+        ASSERT_EQ(ASys.CanvasHeight, c.h);
+        for (int y : c.ys)
+            for (int x : c.xs) {
+                RGB p = Pixel(x, y);
+                EXPECT_LT(p.g, 10) << c.w << "x" << c.h << " window, pixel " << x << "," << y;
+                EXPECT_GT(p.r + p.b, 240) << c.w << "x" << c.h << " window, pixel " << x << "," << y;
+            }
+    }
+}
+
 //------------------------------------------------------------------------
 // Shapes
 //------------------------------------------------------------------------

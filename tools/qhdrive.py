@@ -29,13 +29,15 @@ def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=60).stdout.strip()
 
 
-def hold(key, seconds=0.1):
-    """Presses a key for a while. The game reads every press, even one
-    shorter than a frame, so no pause is needed after it: callers wait for
-    what the press changes."""
+def hold(key, seconds=0.2, settle=0.2):
+    """Presses a key for a while, then pauses `settle` seconds. The game
+    reads every press, even one shorter than a frame; callers that wait for
+    what the press changes pass settle=0."""
     xdo("keydown", key)
     time.sleep(seconds)
     xdo("keyup", key)
+    if settle:
+        time.sleep(settle)
 
 
 def display_answers():
@@ -125,7 +127,7 @@ class Game:
         """A position in the log: later waits look only after it."""
         return len(self.log_text())
 
-    def wait_log(self, pattern, after=None, timeout=STEP_TIMEOUT, what=None):
+    def wait_log(self, pattern, timeout=STEP_TIMEOUT, after=None, what=None):
         """Waits until the log shows pattern after position `after` (this
         run's start by default); returns the match, positioned from `after`."""
         if after is None:
@@ -153,12 +155,12 @@ class Game:
             names = [names]
         alt = "|".join(re.escape(n) for n in names)
         what = "screen %s%s" % (" or ".join(repr(n) for n in names), " after " + step if step else "")
-        return self.wait_log(r"Screen: (%s)$" % alt, after, timeout, what).group(1)
+        return self.wait_log(r"Screen: (%s)$" % alt, timeout, after, what).group(1)
 
     def press(self, key, screens, seconds=0.1):
         """Presses key and waits for the game to show one of the screens."""
         at = self.mark()
-        hold(key, seconds)
+        hold(key, seconds, settle=0)
         return self.wait_screen(screens, at, step="pressing " + key)
 
     def wait_loaded(self):
@@ -169,18 +171,18 @@ class Game:
         """Starts holding F10 and waits until the game reads it down."""
         self.f10_at = self.mark()
         xdo("keydown", "F10")
-        self.wait_log(r"Input: key 66 down", self.f10_at, what="the game reading F10 down")
+        self.wait_log(r"Input: key 66 down", after=self.f10_at, what="the game reading F10 down")
 
     def release_f10(self):
         """Lets go of F10 and returns the path of the last screenshot, once
         it is written. The last frame held is handed to the writer when its
         second is over, which is always after the game has read F10 up."""
         xdo("keyup", "F10")
-        up = self.wait_log(r"Input: key 66 up after", self.f10_at, what="the game reading F10 up")
+        up = self.wait_log(r"Input: key 66 up after", after=self.f10_at, what="the game reading F10 up")
         at = self.f10_at + up.end()
-        saving = self.wait_log(r"Saving Image - \d+x\d+  to (.+)$", at, what="the last F10 screenshot to be saved")
+        saving = self.wait_log(r"Saving Image - \d+x\d+  to (.+)$", after=at, what="the last F10 screenshot to be saved")
         path = saving.group(1).strip()
-        done = self.wait_log(r"(Screenshot written: %s|The image save didn't work).*$" % re.escape(path), at,
+        done = self.wait_log(r"(Screenshot written: %s|The image save didn't work).*$" % re.escape(path), after=at,
                              what="the writer to finish " + path)
         if not done.group(0).startswith("Screenshot written: " + path):
             raise DriveError("the game could not write %s: %s" % (path, done.group(0)))
@@ -216,5 +218,5 @@ class Game:
         """Presses F4 and returns the exit code."""
         if self.proc.poll() is None:
             self.focus()
-            hold("F4")
+            hold("F4", settle=0)
         return self.wait_exit(timeout, "pressing F4")

@@ -12,7 +12,11 @@ the online best five of every speed, framed by the game's markers.
 
 Usage:
     python3 tools/scoreserver.py --port 8011 --config Data/11/server.cfg \
-        [--db scores.sqlite3] [--game 11]
+        [--db scores.sqlite3] [--game 11] [--chunked]
+
+Replies carry Content-Length; --chunked answers with
+Transfer-Encoding: chunked instead, in small chunks, as many web hosts do
+(useful for checking a client).
 
 The config file is the game's own deployment config: its keyword= line must
 be the game's keyword (the keyword is never printed). Point the game at the
@@ -181,18 +185,30 @@ def reply_text(store):
     return DATA_MARKER + "{".join(fields) + END_MARKER
 
 
-def make_handler(store, keyword, game):
+CHUNK = 64
+
+
+def chunked(data):
+    """data in Transfer-Encoding: chunked form, CHUNK bytes a chunk."""
+    out = b""
+    for i in range(0, len(data), CHUNK):
+        piece = data[i:i + CHUNK]
+        out += b"%x\r\n" % len(piece) + piece + b"\r\n"
+    return out + b"0\r\n\r\n"
+
+
+def make_handler(store, keyword, game, use_chunked=False):
     class Handler(http.server.BaseHTTPRequestHandler):
         timeout = 10
         server_version = "QuillhopScores/1"
 
         def answer(self, code, body):
             data = body.encode("latin-1", "replace")
+            framing = "Transfer-Encoding: chunked" if use_chunked else f"Content-Length: {len(data)}"
             head = (f"HTTP/1.1 {code} {'OK' if code == 200 else 'Bad Request'}\r\n"
-                    f"Content-Type: text/plain\r\nContent-Length: {len(data)}\r\n"
+                    f"Content-Type: text/plain\r\n{framing}\r\n"
                     "Connection: close\r\n\r\n").encode("ascii")
-            # One write, so the framed body travels in one piece.
-            self.wfile.write(head + data)
+            self.wfile.write(head + (chunked(data) if use_chunked else data))
             self.close_connection = True
 
         def do_GET(self):
@@ -225,13 +241,14 @@ def main():
     ap.add_argument("--config", required=True, help="deployment config holding keyword=")
     ap.add_argument("--db", default="scores.sqlite3", help="SQLite database file")
     ap.add_argument("--game", type=int, default=11, help="game number")
+    ap.add_argument("--chunked", action="store_true", help="answer with Transfer-Encoding: chunked")
     args = ap.parse_args()
 
     keyword = read_config(args.config).get("keyword", "")
     if not keyword:
         sys.exit("scoreserver: no keyword= in the config")
     store = ScoreStore(args.db)
-    server = http.server.HTTPServer(("127.0.0.1", args.port), make_handler(store, keyword, args.game))
+    server = http.server.HTTPServer(("127.0.0.1", args.port), make_handler(store, keyword, args.game, args.chunked))
     print("Listening on 127.0.0.1:%d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

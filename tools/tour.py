@@ -35,37 +35,37 @@ def tour(binary, out):
         shot(game, "01-title", "the title screen")
 
         at = game.mark()
-        hold("Right")  # start -> options cog (highlight only)
-        game.wait_log(r"Input: key 5 up", at, what="the game reading Right")
+        hold("Right", settle=0)  # start -> options cog (highlight only)
+        game.wait_log(r"Input: key 5 up", after=at, what="the game reading Right")
         game.press("Return", "options")
         shot(game, "02-options", "the options screen")
         game.press("Escape", "title")  # leave options (saves the settings)
         at = game.mark()
-        hold("Left")  # back to the start disc
-        game.wait_log(r"Input: key 3 up", at, what="the game reading Left")
+        hold("Left", settle=0)  # back to the start disc
+        game.wait_log(r"Input: key 3 up", after=at, what="the game reading Left")
 
-        game.press("Return", "speed menu")
+        game.press("Return", "speed")
         shot(game, "03-speed-menu", "the speed menu with the scoreboard panel")
 
         game.press("Return", "round")  # Normal -> a round
         for key, secs in [("space", 0.15), ("Right", 0.35), ("space", 0.15), ("Left", 0.3)]:
-            hold(key, secs)
+            hold(key, secs, settle=0)
         shot(game, "04-round", "a round: hopping between the rows")
 
-        if game.press("Escape", ["paused", "round over"]) == "paused":
+        if game.press("Escape", ["pause", "over"]) == "pause":
             shot(game, "05-paused", "the pause menu")
-            game.press("Return", ["round", "round over"])  # resume is highlighted
+            game.press("Return", ["round", "over"])  # resume is highlighted
 
         # Walk into the left gate while hopping: the round ends.
         at = game.mark()
         xdo("keydown", "Left")
         xdo("keydown", "space")
-        game.wait_screen("round over", at, timeout=120, step="walking into the left gate")
+        game.wait_screen("over", at, timeout=120, step="walking into the left gate")
         xdo("keyup", "space")
         xdo("keyup", "Left")
         shot(game, "06-game-over", "game over")
 
-        game.wait_screen("speed menu", at, step="the end-of-play caption")
+        game.wait_screen("speed", at, step="the end-of-play caption")
         shot(game, "07-scores", "back on the speed menu with the score in the tables")
 
         game.press("Escape", "title")  # speed menu -> start menu

@@ -88,16 +88,12 @@ void ZOLTCore::PlaySFX(int slot, float pitch, float volume, float pan, int loop)
 //------------------------------------------------------------------------
 void ZOLTCore::PlayMusic(std::string name) { PlayMusic(name, 1); }
 
-// Streams Data/<game>/audio/<name>, chosen by its extension (.ogg or .wav);
-// any other name plays nothing.
+// Streams Data/<game>/audio/<name> as Ogg Vorbis or WAV, whichever the
+// file's first bytes say it is (an .oga file is Ogg too).
 void ZOLTCore::PlayMusic(std::string name, int loop) {
     name = ForwardSlashes(name);
-    bool ogg = EndsWithOneOf(name, ".ogg", ".Ogg", ".OGG");
-    bool wav = EndsWithOneOf(name, ".wav", ".Wav", ".WAV");
-    if (!ogg && !wav) return;
     std::string path = PathF("%s/Data/%i/audio/%s", home, GameNum, name.c_str());
-    if (ogg) ASys.PlayMusic_Ogg_Sys(path.c_str(), loop);
-    else ASys.PlayMusic_Wav_Sys(path.c_str(), loop);
+    ASys.PlayMusic_Sys(path.c_str(), loop);
 }
 
 void ZOLTCore::StopMusic() { ASys.StopMusicSys(); }

@@ -290,12 +290,16 @@ void ZOLTCore::SetCLSRot(float angle, float lo, float hi) {
     SetClearNow(hi + d * Sin(angle), hi + d * Sin(angle + 120), hi + d * Sin(angle + 240));
 }
 
-// A full-screen vertical gradient, first colour on top.
+// A full-screen vertical gradient, first colour on top. It reaches past
+// every window edge, including the strip a very tall or very wide screen
+// trims off the virtual screen at the top or left.
 void ZOLTCore::CLSGradient(float r1, float g1, float b1, float a1, float r2, float g2, float b2, float a2) {
     SetGradient(r1, g1, b1, a1, r2, g2, b2, a2);
     float m = Overscan > 0 ? 128.0f : 8.0f;
     float w = (float)zscrWide, h = (float)zscrHigh;
-    Quad(w + m, h + m, w + m, -m, -m, -m, -m, h + m);
+    float left = -m - (iBump == 2 ? 32.0f : 0.0f);
+    float top = -m - (iBump == 1 ? 32.0f : 0.0f);
+    Quad(w + m, h + m, w + m, top, left, top, left, h + m);
 }
 
 //------------------------------------------------------------------------

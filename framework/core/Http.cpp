@@ -56,9 +56,9 @@ std::string ZOLTCore::EscapeURLData(const std::string& data) {
 }
 
 // Fetches "GET /" + path + escaped data from host; returns the text the
-// server framed between its markers (the previous result when the fetch
-// failed before any reply was read).
+// server framed between its markers, or "" when the exchange failed.
 std::string ZOLTCore::GetURL(std::string host, std::string path, std::string data) {
+    ASys.URLUserAgent = fstr("%s/%d ZOLTFrame/v0.95", GameTitle, GameVersion);
     ASys.URLData(host, path + EscapeURLData(data));
     return ASys.URLGrabbed;
 }

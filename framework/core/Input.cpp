@@ -161,6 +161,15 @@ void ZOLTCore::SetKey(int control, int code) { ASys.DefineKey(control, code); }
 // Clears every binding.
 void ZOLTCore::FlushKeys() { ASys.ClearKeys(); }
 
+void ZOLTCore::ClearBindings(int control) { ASys.ClearControl(control); }
+
+int ZOLTCore::ControllersPresent() {
+    int n = 0;
+    for (int c = 0; c < ZOLTSys::kPads; c++)
+        if (ASys.Joy[c][99] == 1.0f) n++;
+    return n;
+}
+
 // Ignores everything held now until it has been released.
 void ZOLTCore::LockForGet() { ASys.LockAll(); }
 
@@ -168,6 +177,20 @@ void ZOLTCore::LockForGet() { ASys.LockAll(); }
 int ZOLTCore::GetKey() { return ASys.AnyKey(); }
 
 std::string ZOLTCore::KeyName(int code) { return ASys.ButtonName(code); }
+
+int ZOLTCore::TypedCount() { return ASys.TextInCount; }
+
+float ZOLTCore::JoyPad(int control) {
+    if (control < 0 || control >= 16) return 0;
+    return ASys.JoyPadVal[control];
+}
+
+int ZOLTCore::KeyHeld(int code) { return ASys.RawKey(code); }
+
+unsigned ZOLTCore::TypedChar(int i) {
+    if (i < 0 || i >= ASys.TextInCount || i >= ZOLTSys::kTextChars) return 0;
+    return ASys.TextIn[i];
+}
 
 //------------------------------------------------------------------------
 // [SECTION] Pointers

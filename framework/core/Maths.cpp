@@ -12,8 +12,10 @@
 //   [SECTION] Degree maths
 //   [SECTION] Turning and spirals
 //   [SECTION] Collision
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "ZOLTCore.h"
 
@@ -150,51 +152,50 @@ float ZOLTCore::WhichWayDoIGo(float a, float b, float lo, float hi) {
     return o;
 }
 
+namespace {
+
+// Position in the endless spiral of the cell at offset (dx, dy) from the
+// centre, off the centre. Ring k (the cells k steps away) holds positions
+// (2k - 1)^2 + 1 .. (2k + 1)^2 and is walked right along its top row, down
+// its right column, left along its bottom row and up its left column.
+long long SpiralIndex(long long dx, long long dy) {
+    long long k = std::max(std::llabs(dx), std::llabs(dy));
+    long long s = (2 * k - 1) * (2 * k - 1) + 1;
+    if (dy == -k && dx > -k) return s + (dx + k - 1);
+    if (dx == k) return s + 2 * k + (dy + k - 1);
+    if (dy == k) return s + 4 * k + (k - 1 - dx);
+    return s + 6 * k + (k - 1 - dy);
+}
+
+// Position of the walk's first step outside a w x h grid (w, h >= 1). The
+// centre leans up and left on even sizes, so the first ring that does not
+// fit is one more than the room above or to the left of the centre.
+long long FirstStepOutside(long long w, long long h) {
+    long long cx = (w + 1) / 2, cy = (h + 1) / 2;
+    long long left = cx - 1, top = cy - 1, right = w - cx, bottom = h - cy;
+    long long k = std::min(left, top) + 1;
+    long long s = (2 * k - 1) * (2 * k - 1) + 1;
+    if (top < k) return s;                          // the top row is outside
+    if (right < k) return s + k + right;            // off the right edge
+    if (bottom < k) return s + 3 * k + bottom;      // off the bottom edge
+    return s + 5 * k + left;                        // off the left edge
+}
+
+}  // namespace
+
 // Position of cell (x, y) (from 1) in a clockwise spiral walk that starts
 // at the centre and first steps up; 0 for cells the walk never reaches
 // before it first leaves the grid.
+// NOTE: positions are bounded by INT_MAX: on grids above 46340 x 46340 the
+// walk is cut after cell INT_MAX and the cells beyond it yield 0 too. The
+// position is computed directly, so the cost does not grow with the grid.
 int ZOLTCore::SpiralAt(int x, int y, int w, int h) {
-    enum { Up, Right, Down, Left };
-    int cx = (w + 1) / 2, cy = (h + 1) / 2;
-    int col = cx, row = cy, ring = 0, dir = Up, index = 1;
-    for (;;) {
-        if (col == x && row == y) return index;
-        switch (dir) {
-            case Up:
-                row -= 1;
-                if (row < cy - ring) {
-                    ring += 1;
-                    dir = Right;
-                }
-                break;
-            case Right:
-                if (cx + ring < col + 2) {
-                    col = cx + ring;
-                    dir = Down;
-                } else {
-                    col += 1;
-                }
-                break;
-            case Down:
-                if (cy + ring < row + 2) {
-                    row = cy + ring;
-                    dir = Left;
-                } else {
-                    row += 1;
-                }
-                break;
-            default:
-                if (col - 2 < cx - ring) {
-                    col = cx - ring;
-                    dir = Up;
-                } else {
-                    col -= 1;
-                }
-                break;
-        }
-        if (col < 1 || col > w || row < 1 || row > h) return 0;
-        index += 1;
-    }
+    long long cx = ((long long)w + 1) / 2, cy = ((long long)h + 1) / 2;
+    if (x == cx && y == cy) return 1;   // the walk's start, whatever the grid
+    if (w < 1 || h < 1 || x < 1 || x > w || y < 1 || y > h) return 0;
+    long long index = SpiralIndex(x - cx, y - cy);
+    if (index >= FirstStepOutside(w, h) || index > INT_MAX) return 0;
+    return (int)index;
 }
 
 //------------------------------------------------------------------------
@@ -228,9 +229,15 @@ int ZOLTCore::Collide_Circle_Circle(float x1, float y1, float r1, float x2, floa
 }
 
 // Segment intersection; on a hit the contact point is the crossing.
-// Parallel and collinear segments never collide.
+// Parallel and collinear segments never collide, nor do segments with a
+// non-finite end.
 int ZOLTCore::Collide_Line_Line(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
     NoContact(this);
+    // NaN slips through every range test below, and infinities turn into
+    // NaN on the way: a segment with a non-finite end never hits.
+    const float ends[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    for (float v : ends)
+        if (!std::isfinite(v)) return 0;
     double d = ((double)y4 - y3) * ((double)x2 - x1) - ((double)x4 - x3) * ((double)y2 - y1);
     if (d == 0) return 0;
     double ua = (((double)x4 - x3) * ((double)y1 - y3) - ((double)y4 - y3) * ((double)x1 - x3)) / d;

@@ -233,9 +233,22 @@ public:
     float JoyAxis(int axis, int controller);
     void SetKey(int control, int code);
     void FlushKeys();
+    // Removes every binding of one control.
+    void ClearBindings(int control);
+    // Number of controllers plugged in now (counting or not yet at rest).
+    int ControllersPresent();
     void LockForGet();
     int GetKey();
     std::string KeyName(int code);
+    // Characters typed since the last poll, in the keyboard's layout:
+    // TypedCount() of them, TypedChar(i) the code point of the i-th (0
+    // outside the range).
+    int TypedCount();
+    // Control 0..15 from controllers alone, for screens where the keyboard
+    // types text instead; and whether raw key code k is down.
+    float JoyPad(int control);
+    int KeyHeld(int code);
+    unsigned TypedChar(int i);
     float MouseX();
     float MouseY();
     float MouseX(int p);

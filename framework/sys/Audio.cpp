@@ -18,9 +18,12 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "AudioWav.h"
@@ -52,10 +55,26 @@ static int MusicBufferStats[10];
 static FILE* MusicFile = nullptr;
 static long MusicFileBegin = 0;
 static long MusicFileEnd = 0;          // end of the WAV stream's sample data
+static int MusicFrameBytes = 1;        // bytes of one frame of the WAV stream
 static stb_vorbis* OggFile = nullptr;
 
 // True while there is a current context to make OpenAL calls on.
 static bool AudioReady() { return ALctx != nullptr; }
+
+// The listener stands at (0, 0, kListenerZ) facing +z with +y up, so its
+// right is -x.
+constexpr float kListenerZ = 1;
+// OpenAL mixes a stereo buffer straight to the left and right outputs, while
+// a centred mono source is spread over both at about 0.6 of its level; a
+// stereo effect is turned down by that much so it sounds as loud as the
+// same effect in mono.
+constexpr float kStereoEffectGain = 0.6f;
+
+// Places a source for pan -1 (left) .. 1 (right): one unit in front of the
+// listener and moved sideways by the pan. Pan 0 is straight ahead at the
+// reference distance, so at full level; pan 1 lies 45 degrees to the right
+// and slightly further away.
+static void PlaceSource(ALuint src, float pan) { alSource3f(src, AL_POSITION, -pan, 0, kListenerZ + 1); }
 
 static void LogF(const char* format, int v) { ASys.Debuglog(ASys.fstrSys(format, v)); }
 
@@ -68,6 +87,14 @@ static float Clamp(float v, float lo, float hi) {
 //------------------------------------------------------------------------
 // [SECTION] WAV reading
 //------------------------------------------------------------------------
+constexpr int kWaveFormatPcm = 1;
+constexpr int kWaveFormatFloat = 3;
+constexpr int kWaveFormatExtensible = 0xfffe;
+// The 14 bytes that follow the format tag in the sub-format of an
+// extensible format chunk (the common base of the standard sub-formats).
+static const unsigned char kSubFormatBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+
 int WavALFormat(int channels, int bytesPerSample) {
     if (channels == 1 && bytesPerSample == 1) return AL_FORMAT_MONO8;
     if (channels == 2 && bytesPerSample == 1) return AL_FORMAT_STEREO8;
@@ -76,22 +103,12 @@ int WavALFormat(int channels, int bytesPerSample) {
     return 0;
 }
 
-int ReadWavHeader(FILE* f, WavFormat* fmt) {
-    *fmt = WavFormat();
-    if (strcmp(readTag(f), "RIFF") != 0) return 0;
-    readInt(f);   // file size - 8: not trusted
-    if (strcmp(readTag(f), "WAVE") != 0) return 0;
-    if (strcmp(readTag(f), "fmt ") != 0) return 0;
-    int chunk = readInt(f);
-    if (readShort(f) != 1) return 0;
-    fmt->channels = readShort(f);
-    fmt->rate = readInt(f);
-    readInt(f);   // byte rate
-    readShort(f); // block align
-    fmt->bits = readShort(f);
-    if (chunk > 16) skipBytes(chunk - 16, f);
-    fmt->sampleFormat = WavALFormat(fmt->channels, fmt->bits / 8);
-    return 1;
+// The reason a format tag is refused.
+static std::string FormatTagRefusal(int tag) {
+    if (tag == kWaveFormatFloat) return "floating-point samples are not supported";
+    char buf[64];
+    snprintf(buf, sizeof buf, "sample format %i is not integer PCM", tag);
+    return buf;
 }
 
 // Bytes from the current position to the end of the file.
@@ -103,44 +120,157 @@ static long BytesLeft(FILE* f) {
     return end > here ? end - here : 0;
 }
 
-// Reads the next chunk's tag and size. Returns 0 at the end of the file or
-// when the declared size is more than the file has left (nothing can follow).
-static int NextChunk(FILE* f, char tag[5], long* size) {
-    const char* t = readTag(f);
-    if (!t[0]) return 0;
-    memcpy(tag, t, 5);
-    int s = readInt(f);   // kShortRead (negative) at the end
-    if (s < 0 || (long)s > BytesLeft(f)) return 0;
-    *size = s;
+static bool Printable(int c) { return c >= 0x20 && c <= 0x7e; }
+
+// Skips the pad byte that follows a chunk of odd size. Some writers leave
+// it out: when the next four bytes already read as a chunk tag, there is
+// no pad byte to skip.
+static void SkipPadByte(FILE* f) {
+    long here = ftell(f);
+    unsigned char next[4];
+    size_t n = fread(next, 1, sizeof next, f);
+    bool tagFollows = n == 4 && Printable(next[0]) && Printable(next[1]) && Printable(next[2]) && Printable(next[3]);
+    fseek(f, here + (tagFollows ? 0 : 1), SEEK_SET);
+}
+
+int ReadWavHeader(FILE* f, WavFormat* fmt, std::string* why) {
+    *fmt = WavFormat();
+    why->clear();
+    if (strcmp(readTag(f), "RIFF") != 0) {
+        *why = "not a RIFF file";
+        return 0;
+    }
+    readInt(f);   // file size - 8: not trusted
+    if (strcmp(readTag(f), "WAVE") != 0) {
+        *why = "not a WAVE file";
+        return 0;
+    }
+    if (strcmp(readTag(f), "fmt ") != 0) {
+        *why = "the format chunk does not come first";
+        return 0;
+    }
+    int chunk = readInt(f);
+    int tag = readShort(f);
+    int channels = readShort(f);
+    int rate = readInt(f);
+    readInt(f);   // byte rate
+    readShort(f); // block align: worked out from channels and sample size
+    int bits = readShort(f);
+    if (chunk < 16 || tag == kShortRead || channels == kShortRead || rate == kShortRead || bits == kShortRead) {
+        *why = "the format chunk is cut short";
+        return 0;
+    }
+    long extra = chunk - 16;
+    if (tag == kWaveFormatExtensible) {
+        // cbSize, valid bits, channel mask, then the sub-format: its first
+        // two bytes are the real format tag.
+        unsigned char ext[24];
+        if (extra < 24 || fread(ext, 1, sizeof ext, f) != sizeof ext) {
+            *why = "the extensible format chunk is cut short";
+            return 0;
+        }
+        extra -= 24;
+        tag = ext[8] | ext[9] << 8;
+        if (memcmp(ext + 10, kSubFormatBase, sizeof kSubFormatBase) != 0) {
+            *why = "unknown extensible sub-format";
+            return 0;
+        }
+    }
+    if (tag != kWaveFormatPcm) {
+        *why = FormatTagRefusal(tag);
+        return 0;
+    }
+    if (extra > 0 && skipBytes(extra, f) != extra) {
+        *why = "the format chunk is cut short";
+        return 0;
+    }
+    if (chunk & 1) SkipPadByte(f);
+    fmt->channels = channels;
+    fmt->rate = rate;
+    fmt->bits = bits;
+    fmt->frameBytes = channels * (bits / 8);
+    fmt->sampleFormat = rate > 0 ? WavALFormat(channels, bits / 8) : 0;
     return 1;
 }
 
-void ReadWavChunks(FILE* f, const std::function<void(const unsigned char* data, int size)>& take) {
+// Reads the next chunk's tag and declared size (unsigned: streaming writers
+// put 0xffffffff in a data chunk of unknown length). Returns 0 at the end
+// of the file.
+static int NextChunk(FILE* f, char tag[5], unsigned long* size) {
+    const char* t = readTag(f);
+    if (!t[0]) return 0;
+    memcpy(tag, t, 5);
+    unsigned char s[4];
+    if (fread(s, 1, 4, f) != 4) return 0;
+    *size = (unsigned long)s[0] | (unsigned long)s[1] << 8 | (unsigned long)s[2] << 16 | (unsigned long)s[3] << 24;
+    return 1;
+}
+
+// Skips a chunk that is not sample data and its pad byte. Returns 0 when
+// it runs past the end of the file, so nothing can follow it.
+static int SkipChunk(FILE* f, unsigned long size) {
+    if (size > (unsigned long)BytesLeft(f)) return 0;
+    skipBytes((long)size, f);
+    if (size & 1) SkipPadByte(f);
+    return 1;
+}
+
+// The usable length of a data chunk declared as size: what the file holds,
+// in whole frames. Describes a cut in note.
+static long DataLength(FILE* f, const WavFormat& fmt, unsigned long size, std::string* note) {
+    long left = BytesLeft(f);
+    long n = size > (unsigned long)left ? left : (long)size;
+    if (n > INT_MAX) n = INT_MAX;   // sizes are handed on as int
+    if (fmt.frameBytes > 1) n -= n % fmt.frameBytes;
+    if ((unsigned long)n != size) {
+        char buf[160];
+        snprintf(buf, sizeof buf, "data chunk of %lu bytes cut to %li (%s)", size, n,
+                 size > (unsigned long)left ? "the file ends early" : "whole frames only");
+        if (!note->empty()) *note += "; ";
+        *note += buf;
+    }
+    return n;
+}
+
+int ReadWavChunks(FILE* f, const WavFormat& fmt, const std::function<void(const unsigned char* data, int size)>& take,
+                  std::string* note) {
+    note->clear();
     char tag[5];
-    long size = 0;
+    unsigned long size = 0;
+    int found = 0;
     std::vector<unsigned char> block;
     while (NextChunk(f, tag, &size)) {
         if (strcmp(tag, "data") != 0) {
-            skipBytes(size, f);
+            if (!SkipChunk(f, size)) break;
             continue;
         }
-        block.resize((size_t)size + 1);
-        if ((long)fread(block.data(), 1, (size_t)size, f) == size) take(block.data(), (int)size);
+        long start = ftell(f);
+        long n = DataLength(f, fmt, size, note);
+        block.resize((size_t)n + 1);
+        if ((long)fread(block.data(), 1, (size_t)n, f) == n) {
+            take(block.data(), (int)n);
+            found++;
+        }
         block.clear();
         block.shrink_to_fit();
+        // Past the frames taken: the rest of the chunk and its pad byte.
+        fseek(f, start, SEEK_SET);
+        if (!SkipChunk(f, size)) break;
     }
+    return found;
 }
 
-int FindWavData(FILE* f, long* begin, long* size) {
+int FindWavData(FILE* f, const WavFormat& fmt, long* begin, long* size, std::string* note) {
+    note->clear();
     char tag[5];
-    long s = 0;
+    unsigned long s = 0;
     while (NextChunk(f, tag, &s)) {
         if (strcmp(tag, "data") == 0) {
             *begin = ftell(f);
-            *size = s;
-            return 1;
+            *size = DataLength(f, fmt, s, note);
+            return *size > 0;
         }
-        skipBytes(s, f);
+        if (!SkipChunk(f, s)) break;
     }
     return 0;
 }
@@ -179,9 +309,9 @@ void ZOLTSys::InitAudio() {
         AudioEnabled = 0;
     }
 
-    // Facing +z from z = 1, so a source at negative x is heard on the right.
+    // Facing +z, so a source at negative x is heard on the right.
     ALfloat orientation[6] = {0, 0, 1, 0, 1, 0};
-    alListener3f(AL_POSITION, 0, 0, 1);
+    alListener3f(AL_POSITION, 0, 0, kListenerZ);
     alListener3f(AL_VELOCITY, 0, 0, 0);
     alListenerfv(AL_ORIENTATION, orientation);
 }
@@ -254,24 +384,31 @@ void ZOLTSys::GetWAV(int slot, const char* path) {
 
     FILE* f = fopen(path, "rb");
     if (!f) {
-        Debuglog("Error Opening Wave");
+        Debuglog(fstrSys("Error Opening Wave - %s", path));
         return;
     }
     WavFormat fmt;
-    if (ReadWavHeader(f, &fmt)) {
-        ReadWavChunks(f, [&](const unsigned char* data, int size) {
-            LogF("     Load %i bytes", size);
-            // An unsupported layout is refused the way OpenAL refuses it,
-            // whether or not a device is there to ask.
-            if (fmt.sampleFormat == 0) {
-                LogF("Post Error %i", AL_INVALID_ENUM);
-            } else if (AudioReady()) {
-                alBufferData(ALbuffer[slot], fmt.sampleFormat, data, size, fmt.rate);
-                ALenum err = alGetError();
-                if (err != AL_NO_ERROR) LogF("Post Error %i", err);
-            }
-        });
+    std::string why, note;
+    if (!ReadWavHeader(f, &fmt, &why)) {
+        Debuglog(fstrSys("Wave not loaded - %s: %s", path, why.c_str()));
+        fclose(f);
+        return;
     }
+    int chunks = ReadWavChunks(f, fmt, [&](const unsigned char* data, int size) {
+        LogF("     Load %i bytes", size);
+        // An unsupported layout is refused the way OpenAL refuses it,
+        // whether or not a device is there to ask.
+        if (fmt.sampleFormat == 0) {
+            Debuglog(fstrSys("Post Error %i - %s: unsupported layout: %i channels, %i bits, %i Hz", AL_INVALID_ENUM, path,
+                             fmt.channels, fmt.bits, fmt.rate));
+        } else if (AudioReady()) {
+            alBufferData(ALbuffer[slot], fmt.sampleFormat, data, size, fmt.rate);
+            ALenum err = alGetError();
+            if (err != AL_NO_ERROR) Debuglog(fstrSys("Post Error %i - %s", err, path));
+        }
+    }, &note);
+    if (!note.empty()) Debuglog(fstrSys("Wave data cut - %s: %s", path, note.c_str()));
+    if (chunks == 0) Debuglog(fstrSys("Wave not loaded - %s: no sample data", path));
     fclose(f);
 }
 
@@ -286,8 +423,10 @@ void ZOLTSys::PlayWAV(int slot, float pitch, float gain, float pan, int loop) {
     alSourceStop(src);
     alSourcei(src, AL_BUFFER, (ALint)ALbuffer[slot]);
     alSourcef(src, AL_PITCH, Clamp(pitch, 0.25f, 16));
-    alSourcef(src, AL_GAIN, Clamp(gain, 0, 1));
-    alSource3f(src, AL_POSITION, -Clamp(pan, -1, 1), 0, 0);
+    ALint channels = 1;
+    alGetBufferi(ALbuffer[slot], AL_CHANNELS, &channels);
+    alSourcef(src, AL_GAIN, Clamp(gain, 0, 1) * (channels == 2 ? kStereoEffectGain : 1));
+    PlaceSource(src, Clamp(pan, -1, 1));
     alSourcei(src, AL_LOOPING, loop == 1 ? AL_TRUE : AL_FALSE);
     alSourcePlay(src);
 }
@@ -313,7 +452,7 @@ static void ApplyMusicSettings(const ZOLTSys& sys) {
     ALuint src = ALsource[kMusicSource];
     alSourcef(src, AL_PITCH, sys.MusicSet[1]);
     alSourcef(src, AL_GAIN, sys.MusicSet[2] * sys.MusicVolB);
-    alSource3f(src, AL_POSITION, -sys.MusicSet[3], 0, 0);
+    PlaceSource(src, sys.MusicSet[3]);
 }
 
 // Common start of a stream: state reset and the first refill, then play.
@@ -378,18 +517,54 @@ void ZOLTSys::PlayMusic_Wav_Sys(const char* path, int loop) {
     }
     WavFormat fmt;
     long begin = 0, size = 0;
-    if (!ReadWavHeader(MusicFile, &fmt) || fmt.sampleFormat == 0 || fmt.rate <= 0 ||
-        !FindWavData(MusicFile, &begin, &size)) {
-        Debuglog(fstrSys("Wave music header not usable - %s", path));
+    std::string why, note;
+    if (!ReadWavHeader(MusicFile, &fmt, &why)) {
+        Debuglog(fstrSys("Wave music not played - %s: %s", path, why.c_str()));
+        ReleaseMusicFile();
+        return;
+    }
+    if (fmt.sampleFormat == 0) {
+        Debuglog(fstrSys("Wave music not played - %s: unsupported layout: %i channels, %i bits, %i Hz", path,
+                         fmt.channels, fmt.bits, fmt.rate));
+        ReleaseMusicFile();
+        return;
+    }
+    int found = FindWavData(MusicFile, fmt, &begin, &size, &note);
+    if (!note.empty()) Debuglog(fstrSys("Wave data cut - %s: %s", path, note.c_str()));
+    if (!found) {
+        Debuglog(fstrSys("Wave music not played - %s: no sample data", path));
         ReleaseMusicFile();
         return;
     }
     MusicFileBegin = begin;
     MusicFileEnd = begin + size;
+    MusicFrameBytes = fmt.frameBytes;
     MusicBufferStats[1] = fmt.sampleFormat;
     MusicBufferStats[4] = fmt.rate;
     MusicBufferStats[5] = fmt.channels;
     StartStream(*this, kMusicWav, "Error Opening WAV stream :(\n");
+}
+
+// Starts the music file at path, as Ogg Vorbis or WAV according to its
+// first bytes; a file that is neither plays nothing. A missing file is
+// reported in the words of the kind its name suggests.
+void ZOLTSys::PlayMusic_Sys(const char* path, int loop) {
+    char head[4] = {0, 0, 0, 0};
+    FILE* f = fopen(path, "rb");
+    if (f) {
+        if (fread(head, 1, sizeof head, f) != sizeof head) head[0] = 0;
+        fclose(f);
+    }
+    size_t n = strlen(path);
+    bool oggName = n >= 4 && (strcasecmp(path + n - 4, ".ogg") == 0 || strcasecmp(path + n - 4, ".oga") == 0);
+    if (memcmp(head, "OggS", 4) == 0 || (!f && oggName)) {
+        PlayMusic_Ogg_Sys(path, loop);
+    } else if (memcmp(head, "RIFF", 4) == 0 || !f) {
+        PlayMusic_Wav_Sys(path, loop);
+    } else {
+        StopMusicSys();
+        Debuglog(fstrSys("Music not played - %s: neither Ogg nor WAV", path));
+    }
 }
 
 // Stops the music at once and releases its file.
@@ -413,14 +588,26 @@ static int FetchMusicBlock(ZOLTSys& sys, std::vector<char>& block) {
         got = frames * ch * 2;
         atEnd = frames <= 0;
     } else {
-        // A remainder shorter than one block at the end is not played.
+        // Whole frames up to one block, the last block of the data being
+        // shorter. A looping stream goes on from the start within the same
+        // block, so even data shorter than a block keeps the queue full.
         block.resize(kWavBlockBytes);
-        long pos = ftell(MusicFile);
-        if (pos >= 0 && MusicFileEnd - pos >= kWavBlockBytes &&
-            fread(block.data(), 1, kWavBlockBytes, MusicFile) == (size_t)kWavBlockBytes) {
-            got = kWavBlockBytes;
-        } else {
-            atEnd = true;
+        long frame = MusicFrameBytes > 1 ? MusicFrameBytes : 1;
+        int emptyPasses = 0;
+        while (got + frame <= kWavBlockBytes && emptyPasses < 2) {
+            long pos = ftell(MusicFile);
+            long want = std::min<long>(kWavBlockBytes - got, pos >= 0 ? MusicFileEnd - pos : 0);
+            want -= want % frame;
+            long read = want > 0 ? (long)fread(block.data() + got, 1, (size_t)want, MusicFile) : 0;
+            read -= read % frame;
+            got += (int)read;
+            if (read == want && pos + read < MusicFileEnd) break;   // more data follows
+            emptyPasses = read > 0 ? 0 : emptyPasses + 1;
+            if (sys.MusicLoop != 1) {
+                atEnd = true;
+                break;
+            }
+            fseek(MusicFile, MusicFileBegin, SEEK_SET);
         }
     }
     if (atEnd) {

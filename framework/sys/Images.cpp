@@ -95,6 +95,62 @@ bool ReadFrame(std::vector<unsigned char>& dst, int w, int h) {
     return true;
 }
 
+// Works out how a w x h image is cut into size x size frames, from the
+// sizes alone (no pixels): an image no wider than size is one frame, a
+// wider one a sheet whose frames each get a cell with a 4-pixel margin in
+// a square texture. Returns 0, or 2 with the reason when the sizes cannot
+// be packed.
+int PlanLayout(unsigned w, unsigned h, unsigned size, ZOLTSys::PackedImage& out, std::string& why) {
+    out = ZOLTSys::PackedImage();
+    if (size < 1 || size > (unsigned)ZOLTSys::kMaxTextureSide) {
+        why = Why("frame size %li refused (limit %li)", size, ZOLTSys::kMaxTextureSide);
+        return 2;
+    }
+    if (w > (unsigned)ZOLTSys::kMaxTextureSide || h > (unsigned)ZOLTSys::kMaxTextureSide) {
+        why = Why("image of %li x %li pixels is too large", w, h);
+        return 2;
+    }
+    int sz = (int)size;
+    if (w <= size) {
+        out.sheet = false;
+        out.frames = 1;
+        out.framesW = sz;
+        out.framesWz = 1.0f;
+        out.side = sz;
+        out.square = sz;
+        out.cell = sz;
+        return 0;
+    }
+    int cell = sz + 8;
+    int cols = (int)(w / size), rows = (int)(h / size);
+    int frames = cols * rows;
+    if (frames < 1) {
+        why = Why("sheet of %li x %li pixels holds no whole frame", w, h);
+        return 2;
+    }
+    // The side follows the columns alone; a sheet with more rows than that
+    // square holds gets a larger square instead of rows written past it.
+    long side = SheetSide((long)cols * cell);
+    for (;;) {
+        long perRow = side / cell;
+        if (perRow >= 1 && (frames + perRow - 1) / perRow * cell <= side) break;
+        if (side > ZOLTSys::kMaxTextureSide) break;
+        side = side < 2048 ? side * 2 : side + cell;
+    }
+    if (side > ZOLTSys::kMaxTextureSide) {
+        why = Why("sheet needs a %li pixel texture (limit %li)", side, ZOLTSys::kMaxTextureSide);
+        return 2;
+    }
+    out.sheet = true;
+    out.frames = frames;
+    out.framesW = (int)side / cell;
+    out.framesWz = (float)cell / (float)side;
+    out.side = (int)side;
+    out.square = sz;
+    out.cell = cell;
+    return 0;
+}
+
 }  // namespace
 
 //------------------------------------------------------------------------
@@ -117,10 +173,9 @@ int ZOLTSys::PackPNG(const unsigned char* data, size_t len, unsigned size, Packe
         why = lodepng_error_text(err);
         return 1;
     }
-    if (w > (unsigned)kMaxTextureSide || h > (unsigned)kMaxTextureSide) {
-        why = Why("image of %li x %li pixels is too large", w, h);
-        return 2;
-    }
+    // Sizes that cannot be packed are refused from the header alone.
+    int rc = PlanLayout(w, h, size, out, why);
+    if (rc != 0) return rc;
     std::vector<unsigned char> rgba;
     err = lodepng::decode(rgba, w, h, data, len);
     if (err) {
@@ -130,27 +185,22 @@ int ZOLTSys::PackPNG(const unsigned char* data, size_t len, unsigned size, Packe
     return PackPixels(rgba, w, h, size, out, why);
 }
 
-// Packs decoded pixels: an image no wider than size is one frame (its top
-// size rows; missing pixels stay transparent), a wider one is a sheet of
-// size x size frames, each copied into its own cell with a 4-pixel margin.
+// Packs decoded pixels as PlanLayout lays them out: a single image keeps its
+// top size rows (missing pixels stay transparent); a sheet's frames are
+// copied in reading order into the cells, then the edge colours are set.
 int ZOLTSys::PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h, unsigned size, PackedImage& out,
                         std::string& why) {
-    out = PackedImage();
-    if (size < 1 || size > (unsigned)kMaxTextureSide) {
-        why = Why("frame size %li refused (limit %li)", size, kMaxTextureSide);
-        return 2;
-    }
-    if (w > (unsigned)kMaxTextureSide || h > (unsigned)kMaxTextureSide) {
-        why = Why("image of %li x %li pixels is too large", w, h);
-        return 2;
-    }
+    int rc = PlanLayout(w, h, size, out, why);
+    if (rc != 0) return rc;
     if (rgba.size() < (size_t)w * h * 4) {
+        out = PackedImage();
         why = "pixel data too short";
         return 1;
     }
     int sz = (int)size;
-    if (w <= size) {
-        out.pixels.assign((size_t)sz * sz * 4, 0);
+    int S = out.side;
+    out.pixels.assign((size_t)S * S * 4, 0);
+    if (!out.sheet) {
         int cw = (int)w, ch = std::min((int)h, sz);
         for (int y = 0; y < ch; y++) {
             for (int x = 0; x < cw; x++) {
@@ -163,42 +213,13 @@ int ZOLTSys::PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h
                 d[3] = s[3];
             }
         }
-        out.sheet = false;
-        out.frames = 1;
-        out.framesW = sz;
-        out.framesWz = 1.0f;
-        out.side = sz;
-        out.square = sz;
-        out.cell = sz;
         return 0;
     }
 
     for (size_t i = 0; i + 3 < rgba.size(); i += 4)
         if (IsKeyColour(&rgba[i])) rgba[i + 3] = 0;
-    int cell = sz + 8;
-    int cols = (int)(w / size), rows = (int)(h / size);
-    int frames = cols * rows;
-    if (frames < 1) {
-        why = Why("sheet of %li x %li pixels holds no whole frame", w, h);
-        return 2;
-    }
-    // The side follows the columns alone; a sheet with more rows than that
-    // square holds gets a larger square instead of rows written past it.
-    long side = SheetSide((long)cols * cell);
-    for (;;) {
-        long perRow = side / cell;
-        if (perRow >= 1 && (frames + perRow - 1) / perRow * cell <= side) break;
-        if (side > kMaxTextureSide) break;
-        side = side < 2048 ? side * 2 : side + cell;
-    }
-    if (side > kMaxTextureSide) {
-        why = Why("sheet needs a %li pixel texture (limit %li)", side, kMaxTextureSide);
-        return 2;
-    }
-    int S = (int)side;
-    int perRow = S / cell;
-    out.pixels.assign((size_t)S * S * 4, 0);
-    for (int f = 0; f < frames; f++) {
+    int cell = out.cell, cols = (int)(w / size), perRow = out.framesW;
+    for (int f = 0; f < out.frames; f++) {
         int sx = (f % cols) * sz, sy = (f / cols) * sz;
         int dx = (f % perRow) * cell + 4, dy = (f / perRow) * cell + 4;
         for (int y = 0; y < sz; y++) {
@@ -208,13 +229,6 @@ int ZOLTSys::PackPixels(std::vector<unsigned char>& rgba, unsigned w, unsigned h
         }
     }
     EdgeColours(out.pixels, S);
-    out.sheet = true;
-    out.frames = frames;
-    out.framesW = perRow;
-    out.framesWz = (float)cell / (float)S;
-    out.side = S;
-    out.square = sz;
-    out.cell = cell;
     return 0;
 }
 
@@ -231,15 +245,16 @@ void ZOLTSys::GetPNG(int slot, const char* path, unsigned size) {
     }
     iFrames[slot] = -1;
     std::vector<unsigned char> file;
-    if (!path || lodepng::load_file(file, path) != 0 || file.empty()) {
-        Debuglog("OMGERRORZ");
+    unsigned err = path ? lodepng::load_file(file, path) : 78;
+    if (err != 0 || file.empty()) {
+        Debuglog(fstrSys("OMGERRORZ: %s", err ? lodepng_error_text(err) : "empty file"));
         return;
     }
     PackedImage p;
     std::string why;
     int rc = PackPNG(file.data(), file.size(), size, p, why);
     if (rc == 1) {
-        Debuglog("OMGERRORZ");
+        Debuglog(fstrSys("OMGERRORZ: %s", why.c_str()));
         return;
     }
     if (rc != 0) {

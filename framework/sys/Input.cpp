@@ -110,6 +110,8 @@ const FixedKey kFixedKeys[] = {
     {66, {299, 0, 0, 0, 0}},        // F10
     {67, {298, 0, 0, 0, 0}},        // F9
     {68, {290, 0, 0, 0, 0}},        // F1
+    {96, {261, 0, 0, 0, 0}},        // delete: Delete
+    {97, {259, 0, 0, 0, 0}},        // erase/back: Backspace
     {98, {257, 0, 0, 0, 0}},        // confirm: Enter
     {99, {256, 0, 0, 0, 0}},        // back: Escape
     {100, {293, 0, 0, 0, 0}},       // quit: F4 (the close button is added below)
@@ -119,6 +121,14 @@ const FixedKey kFixedKeys[] = {
 int KeyDown(const ZOLTSys::InputSnapshot& s, int k) {
     return k >= 0 && k < ZOLTSys::kKeyCodes && s.Keys[k] != 0;
 }
+
+// Characters the window's text input delivered since the last reading. The
+// character callback follows the keyboard layout, which raw key codes do not.
+unsigned PendingText[ZOLTSys::kTextChars] = {0};
+int PendingTextCount = 0;
+GLFWwindow* TextWindow = nullptr;
+
+void OnChar(GLFWwindow*, unsigned codepoint) { ASys.QueueText(codepoint); }
 
 }  // namespace
 
@@ -204,6 +214,14 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     s = InputSnapshot();
     if (!window) return;
     HookInputEvents();
+    // A re-created window needs the callback again.
+    if (TextWindow != window) {
+        glfwSetCharCallback(window, OnChar);
+        TextWindow = window;
+    }
+    for (int i = 0; i < PendingTextCount; i++) s.TextChars[i] = PendingText[i];
+    s.TextCount = PendingTextCount;
+    PendingTextCount = 0;
     for (int k = 0; k < kKeyCodes; k++)
         if (IsGlfwKey(k)) s.Keys[k] = (unsigned char)Taps.Take(k, glfwGetKey(window, k) == GLFW_PRESS);
     s.MouseLeft = Taps.Take(kTapMouseLeft, glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS);
@@ -297,6 +315,9 @@ void ZOLTSys::PollInputB(int invertY) {
         for (int code : f.Codes)
             if (code && KeyDown(s, code)) Keyv[f.Entry] = 1;
     if (s.CloseRequested) Keyv[100] = 1;
+    TextInCount = 0;
+    int typed = s.TextCount < 0 ? 0 : (s.TextCount > kTextChars ? kTextChars : s.TextCount);
+    for (int i = 0; i < typed; i++) TextIn[TextInCount++] = s.TextChars[i];
     Wireframe = Keyv[67] ? 1 : 0;
     Keyv[63] = s.Focused ? 1 : -1;
 
@@ -371,6 +392,8 @@ int ZOLTSys::IsBut(int n) {
     return Keyv[n];
 }
 
+int ZOLTSys::RawKey(int k) { return KeyDown(Snap, k); }
+
 // Value of control n after the last poll.
 float ZOLTSys::vKey(int control) {
     if (control < 0 || control >= 128) return 0;
@@ -390,11 +413,11 @@ float ZOLTSys::vKey(int control, int row) {
 // Turns the bindings, the keys and the counting controllers into JoyVal.
 void ZOLTSys::PollRedef() {
     for (int i = 0; i < 16; i++) {
-        float v = 0;
+        float keys = 0, v = 0;
         for (int row = 48; row < 64; row++) {
             int k = redef[row * 16 + i];
             if (k >= 1 && k <= 499) {
-                if (KeyDown(Snap, k)) v = 1;
+                if (KeyDown(Snap, k)) keys = 1;
             } else if (k >= 500 && k <= 899 && k % 100 <= 97) {
                 int c = k / 100 - 5;
                 float x = Joy[c][k % 100];
@@ -419,7 +442,9 @@ void ZOLTSys::PollRedef() {
                 if (d > v) v = d;
             }
         }
-        JoyVal[i] = v;
+        // A held key reads 1 and outranks any controller value.
+        JoyPadVal[i] = v;
+        JoyVal[i] = keys > 0 ? keys : v;
     }
 }
 
@@ -445,6 +470,11 @@ void ZOLTSys::DefineKey(int control, int code) {
 // Empties the whole binding table.
 void ZOLTSys::ClearKeys() {
     memset(redef, 0, sizeof redef);
+}
+
+void ZOLTSys::ClearControl(int control) {
+    if (control < 0 || control >= 16) return;
+    for (int row = 0; row < 64; row++) redef[row * 16 + control] = 0;
 }
 
 // Locks every key and button held now until it has been seen released.
@@ -508,6 +538,11 @@ int ZOLTSys::WindowShapeSize(int digit, int monitorW, int monitorH, int* w, int*
     *h = height;
     *w = (int)(height * factor);
     return 1;
+}
+
+void ZOLTSys::QueueText(unsigned codepoint) {
+    if (PendingTextCount >= kTextChars) return;
+    PendingText[PendingTextCount++] = codepoint;
 }
 
 // Moves the system cursor 16 pixels past the right edge, at half height.

@@ -5,6 +5,8 @@
 // object with it; the renderers are told to forget theirs first.
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,41 @@
 // Prints a window-system error on standard error; start-up carries on.
 static void error_callback(int, const char* description) {
     fprintf(stderr, "Error: %s\n", description ? description : "");
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Placement
+//------------------------------------------------------------------------
+// Centred on the monitor, but kept on its work area: a window taller or
+// wider than the screen would otherwise start above or left of it, with
+// its title bar out of reach.
+void ZOLTSys::WindowPlacement(int w, int h, const int monitor[4], const int area[4], const int frame[4], int* x,
+                              int* y) {
+    long long px = (long long)monitor[0] + monitor[2] / 2 - w / 2;
+    long long py = (long long)monitor[1] + monitor[3] / 2 - h / 2;
+    if (area[2] > 0 && area[3] > 0) {
+        // Far edges first, so that the near edges (the title bar) win.
+        px = std::min(px, (long long)area[0] + area[2] - frame[2] - w);
+        py = std::min(py, (long long)area[1] + area[3] - frame[3] - h);
+        px = std::max(px, (long long)area[0] + frame[0]);
+        py = std::max(py, (long long)area[1] + frame[1]);
+    }
+    *x = (int)std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, px));
+    *y = (int)std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, py));
+}
+
+// Moves a new window to its place on the monitor.
+static void PlaceOnMonitor(GLFWwindow* window, GLFWmonitor* monitor, const GLFWvidmode* mode, int w, int h) {
+    int m[4] = {0, 0, mode->width, mode->height};
+    glfwGetMonitorPos(monitor, &m[0], &m[1]);
+    int area[4] = {0, 0, 0, 0};
+    glfwGetMonitorWorkarea(monitor, &area[0], &area[1], &area[2], &area[3]);
+    // The frame is known only under a window manager; it reads 0 otherwise.
+    int frame[4] = {0, 0, 0, 0};
+    glfwGetWindowFrameSize(window, &frame[0], &frame[1], &frame[2], &frame[3]);
+    int x = 0, y = 0;
+    ZOLTSys::WindowPlacement(w, h, m, area, frame, &x, &y);
+    glfwSetWindowPos(window, x, y);
 }
 
 //------------------------------------------------------------------------
@@ -60,7 +97,7 @@ void ZOLTSys::SetScreen(int w, int h) {
     if (isFullscreen == 0 || !mode) {
         window = glfwCreateWindow(w, h, GameTitleSys, nullptr, nullptr);
         if (window) {
-            if (mode) glfwSetWindowPos(window, mode->width / 2 - w / 2, mode->height / 2 - h / 2);
+            if (mode) PlaceOnMonitor(window, monitor, mode, w, h);
             Debuglog("Opened Window");
         }
     } else {

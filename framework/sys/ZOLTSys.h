@@ -118,6 +118,12 @@ public:
     int InitFailed = 0;
     void SysInit(const char* title);
     void SetScreen(int w, int h);
+    // Where a w x h window goes: centred on the monitor (origin and size),
+    // then moved just enough to lie on the work area {x, y, w, h} with its
+    // frame {left, top, right, bottom}; when it cannot fit, its top-left
+    // (title bar) stays on the work area. An empty work area is ignored.
+    static void WindowPlacement(int w, int h, const int monitor[4], const int area[4], const int frame[4],
+                                int* x, int* y);
     void FlipFull();
     void HiResRender();
     void Force1920();
@@ -177,6 +183,7 @@ public:
     void CloseAudio();
     void GetWAV(int slot, const char* path);
     void PlayWAV(int slot, float pitch, float gain, float pan, int loop);
+    void PlayMusic_Sys(const char* path, int loop);   // Ogg or WAV by the file's first bytes
     void PlayMusic_Ogg_Sys(const char* path, int loop);
     void PlayMusic_Wav_Sys(const char* path, int loop);
     void StopMusicSys();
@@ -189,6 +196,7 @@ public:
     static constexpr int kPads = 4;           // controllers read
     static constexpr int kPadElements = 45;   // buttons, or axes, read per pad
     static constexpr int kPointers = 10;
+    static constexpr int kTextChars = 16;     // typed characters kept per poll
     // One reading of keyboard, mouse, window and controllers. The poll
     // fills it from the devices, then interprets only the snapshot.
     struct InputSnapshot {
@@ -204,6 +212,8 @@ public:
         float PadButton[kPads][kPadElements] = {};
         float PadAxis[kPads][kPadElements] = {};
         char PadName[kPads][128] = {};
+        unsigned TextChars[kTextChars] = {0}; // characters typed since the last reading
+        int TextCount = 0;
     };
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
@@ -236,8 +246,12 @@ public:
     float Joy[kPads][100] = {};               // 0-44 buttons, 50-94 axes, 98 active, 99 present
     int redef[1024] = {0};                    // row * 16 + control
     float JoyVal[128] = {0};
+    float JoyPadVal[16] = {0};                // JoyVal of controls 0..15 from controllers alone
     int ignorePress[1024] = {0};
     float Touch[kPointers][10] = {};
+    // This poll's typed characters (Unicode code points, oldest first).
+    unsigned TextIn[kTextChars] = {0};
+    int TextInCount = 0;
     int Wireframe = 0;                        // 1 while F9 is held
     char ScreenshotName[4352] = {0};
     // Fills the snapshot from GLFW (keys, mouse, focus, close, controllers).
@@ -253,14 +267,21 @@ public:
     void PollRedef();
     void FlushKeys();
     int IsBut(int n);
+    // 1 while key code k is down in the last reading (0 outside 0..349).
+    int RawKey(int k);
     float vKey(int control);
     float vKey(int control, int row);
     void DefineKey(int control, int code);
     void ClearKeys();
+    // Removes every binding of one control (0..15; others are ignored).
+    void ClearControl(int control);
     void LockAll();
     int AnyKey();
     std::string ButtonName(int code);
     void BumpCursorSys();
+    // Adds one typed character to the queue the next reading collects;
+    // characters beyond kTextChars per reading are dropped.
+    void QueueText(unsigned codepoint);
 
     //--------------------------------------------------------------------
     // [SECTION] Files
@@ -286,19 +307,27 @@ public:
     //--------------------------------------------------------------------
     // [SECTION] HTTP
     //--------------------------------------------------------------------
+    // The text between the markers of the last exchange; empty after a
+    // failed one.
     std::string URLGrabbed;
-    // Bounds of one exchange: the whole fetch ends after URLDeadlineMs,
-    // at most URLReplyCap bytes of the reply are read.
+    // Sent as the User-Agent header (the engine names the game and its
+    // version).
+    std::string URLUserAgent;
+    // Bounds of one exchange: the whole fetch, name lookup included, ends
+    // after URLDeadlineMs; at most URLReplyCap bytes of the reply are read.
     int URLDeadlineMs = 10000;
     int URLReplyCap = 1 << 20;
     // host is "name" (port 80), "name:port" or "[v6]:port".
     void URLData(std::string host, std::string pathAndQuery);
     void URLDataOld(std::string host, std::string pathAndQuery);
     int OpenBrowser_Sys(std::string address);
-    // Marker framing of one received block: html collects the block's text
-    // bytes, grabbed gets what lies between "[-\r\nData-]" and "[-\r\nEnd-]".
-    // Pure, linear in the block.
-    static void URLFrameBlock(const char* data, size_t len, std::string& html, std::string& grabbed);
+    // Interprets a whole reply: status line and headers, a chunked, sized
+    // or close-delimited body, then the text between "[-\r\nData-]" and
+    // "[-\r\nEnd-]". True with framed set for a 2xx reply carrying both
+    // markers; otherwise false with "[stage] reason" in failure. Pure.
+    static bool URLParseReply(const std::string& raw, std::string& framed, std::string& failure);
+    // True once a sized or chunked reply read so far has all its bytes.
+    static bool URLReplyComplete(const std::string& raw);
 
     //--------------------------------------------------------------------
     // [SECTION] Clock, identity and logging

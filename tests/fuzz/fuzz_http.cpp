@@ -1,5 +1,6 @@
-// fuzz_http - marker framing of a reply split into blocks at arbitrary
-// points, then the parsing of the online score tables from what it framed.
+// fuzz_http - interpretation of a whole reply (status line, headers,
+// chunked or sized body, marker framing), then the parsing of the online
+// score tables from what it framed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,14 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MyGame* game = new MyGame();
-    if (size < 1) return 0;
-    size_t block = 1 + data[0] % 64;
-    std::string html, grabbed;
-    for (size_t at = 1; at < size; at += block) {
-        size_t n = size - at < block ? size - at : block;
-        ZOLTSys::URLFrameBlock((const char*)data + at, n, html, grabbed);
-    }
-    game->ParseOnlineScores(grabbed);
-    game->ParseOnlineScores(std::string((const char*)data, size));
+    std::string raw((const char*)data, size), framed, failure;
+    bool ok = ZOLTSys::URLParseReply(raw, framed, failure);
+    ZOLTSys::URLReplyComplete(raw);
+    if (ok == failure.empty()) game->ParseOnlineScores(framed);
+    game->ParseOnlineScores(raw);
     return 0;
 }

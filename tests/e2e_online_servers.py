@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""The real game's score exchange against loopback servers that behave
+like ordinary, slow and broken web hosts.
+
+For each server the game starts from a scratch copy of its folder (binary +
+Data) with a player who has an online name and a config pointing at the
+server, so the start-up exchange talks to it. The test checks
+  - the log line of the exchange (tables received, or one "HTTP: [stage]"
+    line naming why it failed) and, for good replies, that the title
+    screen's panel shows the online page with the server's first place;
+  - that the game answers a key press (F10 writes a screenshot) within the
+    exchange deadline plus one second, counted from the moment the game
+    logged that it was sending, with a margin for a loaded machine.
+The come-back case fails first, then works when Options is left with the
+back control.
+
+usage: e2e_online_servers.py <quillhop binary> <online_prime binary> [case name part]
+Uses $DISPLAY when set, else starts its own Xvfb.
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BINARY, PRIME = sys.argv[1], sys.argv[2]
+ONLY = sys.argv[3] if len(sys.argv) > 3 else ""  # run only cases whose name holds this
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import persist_servers  # noqa: E402
+import qhdrive  # noqa: E402
+from qhdrive import hold, xdo  # noqa: E402
+
+EXCHANGE_DEADLINE = 10.0  # the game's bound on one exchange
+BUSY_MARGIN = 4.0         # scheduling slack on a loaded machine
+STEP_TIMEOUT = 60.0
+
+DATA, END = persist_servers.DATA.decode(), persist_servers.END.decode()
+
+
+def block(name, score):
+    fields = ["OnlineScores", "x"]
+    for k in range(5):
+        fields += [name if k == 0 else "", str(score if k == 0 else 0), "", ""]
+    return "{".join(fields) + "{"
+
+
+GOOD = DATA + block("CAROL", 800) + block("DAVE", 700) + block("ERIN", 600) + END
+TABLES = r"Scores: \[online\] tables received, first places 1:CAROL 800 2:DAVE 700 3:ERIN 600"
+PANEL = r"Scores: \[panel\] Top Online shown, first DAVE 700"  # the player's speed is 2
+
+# name, server modes (None: nothing listens), host, log line, good reply
+CASES = [
+    ("markers split at every byte", ["drip", "GOOD"], None, TABLES, True),
+    ("chunked", ["chunked", "GOOD"], None, TABLES, True),
+    ("301 redirect", ["status", "301", "GOOD"], None,
+     r"HTTP: \[status\] 301 Moved Permanently, redirect to https://scores\.example\.org/Scores\.php not followed",
+     False),
+    ("404", ["status", "404"], None, r"HTTP: \[status\] 404 Not Found", False),
+    ("500 with markers", ["status", "500", "GOOD"], None, r"HTTP: \[status\] 500 Internal Server Error", False),
+    ("silent", ["silence"], None, r"HTTP: \[timeout\] server silent for 5 s", False),
+    ("trickle", ["trickle"], None, r"HTTP: \[timeout\] no complete reply within 10 s", False),
+    ("5 MiB", ["big"], None, r"HTTP: \[size\] reply too large: more than 1048576 bytes", False),
+    ("garbage", ["garbage"], None, r"HTTP: \[reply\] not an HTTP reply", False),
+    ("reset", ["reset"], None, r"HTTP: \[reply\] connection lost: Connection reset by peer", False),
+    ("nothing listening", None, None, r"HTTP: \[connect\] 127\.0\.0\.1:\d+: Connection refused", False),
+    ("unknown name", None, "name.invalid", r"HTTP: \[lookup\] .*name\.invalid", False),
+]
+
+
+class Failed(Exception):
+    pass
+
+
+def shipped_keyword():
+    with open(os.path.join(os.path.dirname(os.path.abspath(BINARY)), "Data", "11", "server.cfg")) as f:
+        for line in f:
+            if line.startswith("keyword="):
+                return line.strip()[8:]
+    raise Failed("no keyword in the shipped server.cfg")
+
+
+def prepare(folder, host, port, env):
+    with open(os.path.join(folder, "Data", "11", "server.cfg"), "w") as f:
+        f.write("host=%s\nport=%d\nkeyword=%s\n" % (host, port, shipped_keyword()))
+    out = subprocess.run([PRIME, folder, "ALICE"], capture_output=True, text=True, timeout=60, env=env).stdout
+    if "name=ALICE" not in out:
+        raise Failed("could not give the player an online name: " + out)
+
+
+def count(game, pattern):
+    return len(re.findall(pattern, game.log_text()))
+
+
+def exchange(game, nth, pattern, what):
+    """Waits for the nth "Sending Highscores", holds F10 at once and checks
+    that a screenshot comes within the deadline plus one second; then
+    waits for the exchange's log line."""
+    deadline = time.time() + STEP_TIMEOUT
+    while count(game, r"Sending Highscores") < nth:
+        if time.time() > deadline:
+            raise Failed("%s: the game never logged sending (exchange %d)" % (what, nth))
+        if game.proc.poll() is not None:
+            raise Failed("%s: the game exited before sending" % what)
+        time.sleep(0.05)
+    sent_at = time.time()
+    before = set(glob.glob(os.path.join(game.folder, "Screenshot_*.png")))
+    xdo("keydown", "F10")
+    try:
+        limit = EXCHANGE_DEADLINE + 1 + BUSY_MARGIN
+        while not set(glob.glob(os.path.join(game.folder, "Screenshot_*.png"))) - before:
+            if time.time() - sent_at > limit:
+                raise Failed("%s: no answer to F10 within %.0f s of sending (exchange %d)" % (what, limit, nth))
+            time.sleep(0.05)
+        answered = time.time() - sent_at
+    finally:
+        xdo("keyup", "F10")
+    try:
+        game.wait_log(pattern, STEP_TIMEOUT)
+    except qhdrive.DriveError:
+        raise Failed("%s: log never showed %r; log:\n%s" % (what, pattern, tail(game)))
+    return answered
+
+
+def panel_shows_online(game, what):
+    """Opens the speed menu, whose panel turns to the online page after
+    its local pages when there are online tables."""
+    game.wait_loaded()
+    hold("Return")  # title: Start -> speed menu with the panel
+    try:
+        game.wait_log(PANEL, STEP_TIMEOUT)
+    except qhdrive.DriveError:
+        raise Failed("%s: the panel never showed the online page; log:\n%s" % (what, tail(game)))
+
+
+def tail(game):
+    return "\n".join(game.log_text().splitlines()[-15:])
+
+
+def run_case(name, modes, host, pattern, good, root):
+    folder = qhdrive.scratch_copy(BINARY, prefix="quillhop_online_")
+    env = {"QUILLHOP_HOME": folder, "HOME": os.path.join(folder, "home"),
+           "XDG_DATA_HOME": os.path.join(folder, "home", "data"),
+           "XDG_CONFIG_HOME": os.path.join(folder, "home", "config")}
+    os.makedirs(env["HOME"], exist_ok=True)
+    run_env = dict(os.environ)
+    run_env.update(env)
+    srv = None
+    game = None
+    try:
+        if modes is not None:
+            argv = [os.path.join(root, "good.txt") if a == "GOOD" else a for a in modes]
+            port, srv, served = persist_servers.start(argv)
+        else:
+            probe = persist_servers.listen()
+            port = probe.getsockname()[1]
+            probe.close()  # nothing listens there now
+        prepare(folder, host or "127.0.0.1", port, run_env)
+        game = qhdrive.Game(folder, env=env)
+        answered = exchange(game, 1, pattern, name)
+        text = game.log_text()
+        failures = re.findall(r"HTTP: \[.*", text)
+        if good:
+            if failures:
+                raise Failed("%s: a good reply logged a failure: %s" % (name, failures))
+            panel_shows_online(game, name)
+        else:
+            if len(failures) != 1:
+                raise Failed("%s: expected one HTTP failure line, got %s" % (name, failures))
+            if "tables received" in text or "[panel]" in text:
+                raise Failed("%s: a failed exchange produced online tables" % name)
+        print("ok   %-28s F10 answered %.1f s after sending; %s" %
+              (name, answered, failures[0] if failures else "tables shown"), flush=True)
+        if game.quit() != 0:
+            raise Failed("%s: the game exited badly" % name)
+    finally:
+        if game and game.proc.poll() is None:
+            game.proc.kill()
+            game.proc.wait()
+        if srv:
+            srv.close()
+        if os.environ.get("KEEP_E2E") is None:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def come_back(root):
+    """A reset at start-up, then a good reply when Options is left with the
+    back control: the online page appears."""
+    name = "comes back after a failure"
+    folder = qhdrive.scratch_copy(BINARY, prefix="quillhop_online_")
+    env = {"QUILLHOP_HOME": folder, "HOME": os.path.join(folder, "home")}
+    os.makedirs(env["HOME"], exist_ok=True)
+    run_env = dict(os.environ)
+    run_env.update(env)
+    port, srv, served = persist_servers.start(["reset", "+", "sized", os.path.join(root, "good.txt")])
+    game = None
+    try:
+        prepare(folder, "127.0.0.1", port, run_env)
+        game = qhdrive.Game(folder, env=env)
+        exchange(game, 1, r"HTTP: \[reply\] connection lost", name + " (first)")
+        game.wait_loaded()
+        hold("Right")      # title: Start -> Options
+        hold("Return")     # open Options
+        hold("BackSpace")  # leave with the back control: a new exchange
+        answered = exchange(game, 2, TABLES, name + " (second)")
+        if "[panel]" in game.log_text():
+            raise Failed("%s: the panel showed an online page before any tables came" % name)
+        hold("Left")  # back to Start
+        panel_shows_online(game, name)
+        if served != ["reset", "sized"]:
+            raise Failed("%s: the server saw %s" % (name, served))
+        print("ok   %-28s F10 answered %.1f s after sending" % (name, answered), flush=True)
+        if game.quit() != 0:
+            raise Failed("%s: the game exited badly" % name)
+    finally:
+        if game and game.proc.poll() is None:
+            game.proc.kill()
+            game.proc.wait()
+        srv.close()
+        if os.environ.get("KEEP_E2E") is None:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    xvfb = qhdrive.start_display()
+    root = tempfile.mkdtemp(prefix="quillhop_online_replies_")
+    with open(os.path.join(root, "good.txt"), "w") as f:
+        f.write(GOOD)
+    failed = []
+    try:
+        for case in CASES:
+            if ONLY not in case[0]:
+                continue
+            try:
+                run_case(*case, root)
+            except (Failed, qhdrive.DriveError) as e:
+                print("FAIL " + str(e), flush=True)
+                failed.append(case[0])
+        try:
+            if ONLY in "comes back after a failure":
+                come_back(root)
+        except (Failed, qhdrive.DriveError) as e:
+            print("FAIL " + str(e), flush=True)
+            failed.append("come back")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+    print("%d failed%s" % (len(failed),
+                                      (": " + ", ".join(failed)) if failed else ""))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
