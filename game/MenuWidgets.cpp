@@ -68,6 +68,8 @@ const char* MyGame::ScreenName() const {
     default: break;
     }
     if (Mode == 0) return MenuPage == 1 ? "speed" : "title";
+    // From the hit that ends a round until the menu is back.
+    if ((Mode == 10 && EndState != 0) || Mode == 1) return "over";
     if (Mode == 10) return Paused ? "pause" : "round";
     return "setup";
 }

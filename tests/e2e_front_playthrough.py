@@ -4,7 +4,8 @@
 title -> start -> speed menu -> round (walk, hop) -> pause -> resume ->
 game over at a gate -> back to the title with the score in the tables ->
 quit; then a second launch loads the same score file. F10 screenshots are
-taken along the way and must show different screens.
+taken along the way and must show different screens. Every step waits for
+the screen change the game logs, never for a fixed time.
 
 usage: e2e_front_playthrough.py <quillhop binary> <scorecheck binary>
 Runs the binary from a temporary copy of its folder (binary + Data), so
@@ -18,15 +19,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 BINARY, SCORECHECK = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import qhdrive  # noqa: E402
 from qhdrive import hold, start_display, xdo  # noqa: E402
-
-STEP_TIMEOUT = 20.0
-
 
 def fail(msg):
     print("FAIL: " + msg, flush=True)
@@ -45,13 +42,6 @@ class Game(qhdrive.Game):
         self.shots[name] = keep
         print("screenshot %-10s %s" % (name, keep), flush=True)
         return keep
-
-    def wait_exit(self, timeout=STEP_TIMEOUT):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            fail("game did not quit")
 
 
 def difference(a, b):
@@ -74,14 +64,15 @@ def scorecheck(folder, *extra):
 
 
 def main():
-    xvfb = start_display()
+    xvfb = None
     folder = tempfile.mkdtemp(prefix="quillhop_e2e_")
     try:
+        xvfb = start_display()
         shutil.copy(BINARY, folder)
         shutil.copytree(os.path.join(os.path.dirname(BINARY), "Data"), os.path.join(folder, "Data"))
         play(folder)
     except qhdrive.DriveError as e:
-        fail(str(e))
+        fail("%s (run again with KEEP_E2E=1 to keep %s)" % (e, folder))
     finally:
         if xvfb:
             xvfb.terminate()
@@ -100,47 +91,30 @@ def score_file(folder):
     return files[0]
 
 
-class RoundOver(Exception):
-    pass
-
-
 def play(folder):
     # Known tables first: a finished round then shows as a shift of the
     # last five, whatever its score.
     _, primed_best, primed_last = scorecheck(folder, "--prime")
     game = Game(folder)
-    game.wait_log(r"Load SFX\s+:\s+6")  # the loader's last stage
-    time.sleep(2.0)  # the loading screen finishes its animation
+    game.wait_loaded()
     game.screenshot("title")
-
-    hold("Return")  # start -> speed menu (Normal is selected)
+    game.press("Return", "speed")  # start -> speed menu (Normal is selected)
     game.screenshot("speeds")
 
+    # A hazard can end a round before the pause: then the game goes back to
+    # the speed menu by itself, and another round is started.
     rounds = 0
     for attempt in range(3):
-        saved_at = os.path.getmtime(score_file(folder))
-
-        def check():
-            if os.path.getmtime(score_file(folder)) != saved_at:
-                raise RoundOver()
-
         rounds += 1
-        hold("Return")  # -> round
-        try:
-            game.screenshot("round")
-            check()
-            hold("Escape")  # pause
-            game.screenshot("paused")
-            check()
-            hold("Return")  # resume is highlighted
-            game.screenshot("resumed")
-            check()
-            break
-        except RoundOver:
-            # A hazard ended the round before the pause was seen: the game
-            # is back on the speed menu; play another.
-            print("round %d ended early, again" % rounds, flush=True)
-            time.sleep(2.0)
+        at = game.mark()
+        game.press("Return", "round")
+        game.screenshot("round")
+        if game.screen() == "round" and game.press("Escape", ["pause", "over"]) == "pause":
+            game.screenshot("pause")
+            if game.press("Return", ["round", "over"]) == "round":  # resume is highlighted
+                break
+        print("round %d ended early, again" % rounds, flush=True)
+        game.wait_screen("speed", at, step="the early end of round %d" % rounds)
     else:
         fail("no round lasted long enough to pause")
 
@@ -150,37 +124,31 @@ def play(folder):
     # is caught in the screenshots (one file per second). The hop control
     # (button 1) held over into the menu acts only after a release.
     before = set(glob.glob(os.path.join(folder, "Screenshot_*.png")))
-    xdo("keydown", "F10")
-    try:
-        for key, secs in [("Right", 0.3), ("space", 0.3), ("Left", 0.3), ("space", 0.3), ("Left", 2.0)]:
-            hold(key, secs)
-            check()
-        xdo("keydown", "space")
-        deadline = time.time() + 60
-        while time.time() < deadline:
-            check()
-            time.sleep(0.2)
-        fail("the round never ended")
-    except RoundOver:
-        pass
-    time.sleep(1.5)
-    xdo("keyup", "F10")
+    game.hold_f10()
+    at = game.mark()
+    for key, secs in [("Right", 0.3), ("space", 0.3), ("Left", 0.3), ("space", 0.3)]:
+        hold(key, secs, settle=0)
+    xdo("keydown", "Left")
+    xdo("keydown", "space")
+    game.wait_screen("over", at, timeout=120, step="walking into the left gate")
+    game.wait_screen("speed", at, step="the end-of-play caption")
     xdo("keyup", "space")
-    ending = sorted(set(glob.glob(os.path.join(folder, "Screenshot_*.png"))) - before, key=os.path.getmtime)
-    print("end of round: %d screenshots, last %s" % (len(ending), ending[-1] if ending else "-"), flush=True)
-    if not ending:
-        fail("no screenshots of the end of the round")
-    time.sleep(1.0)
+    xdo("keyup", "Left")
+    last = game.release_f10()
+    ending = sorted(set(glob.glob(os.path.join(folder, "Screenshot_*.png"))) - before)
+    print("end of round: %d screenshots, last %s" % (len(ending), last), flush=True)
+    if len(ending) < 2:
+        fail("too few screenshots of the end of the round: %s" % ending)
     game.screenshot("back")
 
-    hold("Escape")  # speed menu -> start menu
-    time.sleep(0.3)
-    hold("Escape")  # quit
-    code = game.wait_exit()
+    game.press("Escape", "title")  # speed menu -> start menu
+    at = game.mark()
+    hold("Escape", settle=0)  # quit
+    code = game.wait_exit(step="pressing Escape on the title screen")
     if code != 0:
         fail("game exited with %d" % code)
 
-    names = ["title", "speeds", "round", "paused", "back"]
+    names = ["title", "speeds", "round", "pause", "back"]
     for i, a in enumerate(names):
         for b in names[i + 1:]:
             d = difference(game.shots[a], game.shots[b])
@@ -202,14 +170,12 @@ def play(folder):
 
     # Second launch: the score file loads whole and still holds the round.
     again = Game(folder)
-    again.wait_log(r"Load SFX\s+:\s+6")
+    again.wait_loaded()
     if "Checksum Error" in again.log_text() or "Clearing Scoreboard" in again.log_text():
         fail("second launch found the score file damaged")
-    time.sleep(2.0)
-    hold("Return")  # the speed menu shows the boards
+    again.press("Return", "speed")  # the speed menu shows the boards
     again.screenshot("second")
-    hold("F4")
-    if again.wait_exit() != 0:
+    if again.quit() != 0:
         fail("second run exited badly")
     if scorecheck(folder) != (speed, best, last):
         fail("second launch lost the scores")

@@ -26,23 +26,27 @@ def fail(msg):
     sys.exit(1)
 
 
-def play_round():
-    """Starts a round from the speed menu and plays until it ends."""
-    hold("Return")
+def play_round(game):
+    """Starts a round from the speed menu and plays until the game is back
+    on the speed menu, waiting for each screen the game announces."""
+    at = game.mark()
+    game.press("Return", "round")
     for key, secs in [("space", 0.2), ("Right", 0.6), ("space", 0.2), ("Left", 0.6)]:
-        hold(key, secs, settle=0.05)
+        hold(key, secs, settle=0)
     xdo("keydown", "Left")
     xdo("keydown", "space")
-    time.sleep(3.0)  # into the left gate
-    xdo("keyup", "space")
-    xdo("keyup", "Left")
-    time.sleep(3.0)  # caption, back to the menu, save
+    try:
+        game.wait_screen("over", at, timeout=120, step="walking into the left gate")
+    finally:
+        xdo("keyup", "space")
+        xdo("keyup", "Left")
+    game.wait_screen("speed", at, step="the end-of-play caption")
 
 
 def main():
     binary = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 150.0
-    xvfb = qhdrive.start_display()
+    xvfb = None
     folder = qhdrive.scratch_copy(binary, "quillhop_soak_")
     errfile = os.path.join(folder, "stderr.log")
     env = {
@@ -54,16 +58,17 @@ def main():
     }
     samples = []
     try:
+        xvfb = qhdrive.start_display()
         game = qhdrive.Game(folder, env=env, stderr_path=errfile)
         game.wait_loaded()
-        hold("Return")  # start disc -> speed menu
+        game.press("Return", "speed")  # start disc -> speed menu
         start = time.time()
         warm = None
         cycle = 0
         while time.time() - start < seconds:
             cycle += 1
-            time.sleep(4.0)  # idle on the menu
-            play_round()
+            time.sleep(4.0)  # the menu idles a while: part of the load, not a wait for a step
+            play_round(game)
             rss = game.rss_kb()
             if rss == 0:
                 fail("the game died during cycle %d; stderr in %s" % (cycle, errfile))

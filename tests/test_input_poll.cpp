@@ -358,3 +358,36 @@ TEST(Gamepads, MappedOntoTheStandardLayout) {
     float want[6] = {0.1f, 0.6f, 0.2f, -0.7f, -1.0f, 0.5f};  // y: up reads positive
     for (int a = 0; a < 6; a++) EXPECT_FLOAT_EQ(outA[a], want[a]) << a;
 }
+
+// The press latch between window events and polls. Each step is one poll:
+// the presses the window reported since the previous poll, whether the key
+// is down at the poll, and what the poll must read.
+TEST(TapLatch, APressReadsAsDownForExactlyOnePollMore) {
+    struct Step { int presses, downNow, reads; };
+    struct Case { const char* what; std::vector<Step> steps; } cases[] = {
+        {"tap between two polls", {{1, 0, 1}, {0, 0, 0}, {0, 0, 0}}},
+        {"two taps between two polls read as one", {{2, 0, 1}, {0, 0, 0}}},
+        {"held over three polls, then released", {{1, 1, 1}, {0, 1, 1}, {0, 1, 1}, {0, 0, 0}}},
+        {"pressed, seen held, released before the next poll", {{1, 1, 1}, {0, 0, 0}}},
+        {"released and tapped again while seen held", {{1, 1, 1}, {1, 0, 1}, {0, 0, 0}}},
+        {"nothing happens", {{0, 0, 0}, {0, 0, 0}}},
+    };
+    for (int code : {0, 32, 348, ZOLTSys::kTapMouseLeft, ZOLTSys::kTapMouseRight}) {
+        for (const auto& c : cases) {
+            ZOLTSys::TapLatch latch;
+            int poll = 0;
+            for (const Step& s : c.steps) {
+                for (int i = 0; i < s.presses; i++) latch.Press(code);
+                EXPECT_EQ(latch.Take(code, s.downNow), s.reads) << c.what << ", code " << code << ", poll " << poll;
+                poll++;
+            }
+        }
+    }
+    // Codes outside the table neither write nor read past it.
+    ZOLTSys::TapLatch latch;
+    latch.Press(-1);
+    latch.Press(ZOLTSys::TapLatch::kCodes);
+    for (int code = 0; code < ZOLTSys::TapLatch::kCodes; code++) EXPECT_EQ(latch.Take(code, 0), 0) << code;
+    EXPECT_EQ(latch.Take(-1, 1), 1);
+    EXPECT_EQ(latch.Take(ZOLTSys::TapLatch::kCodes, 0), 0);
+}

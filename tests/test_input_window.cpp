@@ -71,20 +71,34 @@ protected:
         if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
         ASSERT_EQ(ASys.InitFailed, 0);
         ASSERT_NE(ASys.window, nullptr);
+        // An earlier test may have re-created the window: find it again.
+        WindowId = FirstLine("xdotool search --name '^Quillhop$'");
         ASSERT_FALSE(WindowId.empty()) << "window not found by name";
+        std::system(("xdotool windowfocus --sync " + WindowId + " >/dev/null 2>&1").c_str());
         ASys.SnapInjected = 0;
     }
 
-    // Pumps window events and polls until done() holds; at most 400 rounds
-    // of about 10 ms, far longer than an event needs to arrive.
+    // Pumps window events and polls until done() holds, for at most 20 s:
+    // far longer than an event needs to arrive, even on a loaded machine.
     bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; i++) {
+        for (long long give_up = ASys.ClockMs() + 20000; ASys.ClockMs() < give_up;) {
             ASys.SwapAndPoll();
             Core->PollInput(1);
             if (done()) return true;
             ASys.SleepMs(10);
         }
         return false;
+    }
+    // Polls until down() has read true and then false again; returns how
+    // many polls read it true (0 when it never did).
+    int PollsDown(const std::function<bool()>& down) {
+        int polls = 0;
+        PumpUntil([&] {
+            if (down()) polls++;
+            else if (polls > 0) return true;
+            return false;
+        });
+        return polls;
     }
 };
 ZOLTCore* InputWindow::Core = nullptr;
@@ -106,6 +120,23 @@ TEST_F(InputWindow, HeldKeyReachesFixedKeysAndBoundControls) {
     EXPECT_EQ(caught, 263);
     EXPECT_EQ(Core->KeyName(caught), "[ Left ]");
     PumpUntil([&] { return Core->PlayKey(3) == 0; });
+}
+
+// xdotool's key and click hold for a few milliseconds and are over before
+// the window next delivers its events, so press and release reach GLFW in
+// one batch: the poll must still read each of them down, for one poll.
+TEST_F(InputWindow, InstantTapsAndClicksReadAsDownForOnePoll) {
+    for (int tap = 1; tap <= 3; tap++) {
+        ASSERT_EQ(std::system("xdotool key n >/dev/null 2>&1"), 0);
+        EXPECT_EQ(PollsDown([&] { return Core->PlayKey(15) == 1; }), 1) << "instant tap " << tap << " of the N key";
+    }
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + WindowId + " 30 30 >/dev/null 2>&1").c_str()), 0);
+    for (int click = 1; click <= 3; click++) {
+        ASSERT_EQ(std::system("xdotool click 1 >/dev/null 2>&1"), 0);
+        EXPECT_EQ(PollsDown([&] { return Core->MouseDown() == 1; }), 1) << "left click " << click;
+        ASSERT_EQ(std::system("xdotool click 3 >/dev/null 2>&1"), 0);
+        EXPECT_EQ(PollsDown([&] { return ASys.Touch[0][6] != 0; }), 1) << "right click " << click;
+    }
 }
 
 TEST_F(InputWindow, ClickIsSeenAtItsVirtualPosition) {

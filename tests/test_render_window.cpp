@@ -655,6 +655,61 @@ TEST_F(Window, ScreenshotSavesTheFrameUpright) {
     fs::remove_all(dir);
 }
 
+// F10 held over frames of two "seconds" (two screenshot names): each name
+// is written once, with the last frame drawn under it, upright; the file of
+// a second appears once the name has moved on, and nothing is written
+// after F10 is let go.
+TEST_F(Window, HeldF10WritesTheLastFrameOfEachSecondOnce) {
+    fs::path dir = fs::temp_directory_path() / ("qh_f10_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto name = [&](const char* second) { return (dir / ("Screenshot_1_" + std::string(second) + ".png")).string(); };
+    auto frameAs = [&](const char* second, RGB c) {
+        snprintf(ASys.ScreenshotName, sizeof ASys.ScreenshotName, "%s", name(second).c_str());
+        RectAt(100, 50, 20, 20, c.r, c.g, c.b);
+        Frame();
+    };
+    // The colour at (100, 50) of a written file; waits up to 20 s for it.
+    auto colourOf = [&](const char* second) -> RGB {
+        for (long long give_up = ASys.ClockMs() + 20000; ASys.ClockMs() < give_up; ASys.SleepMs(10))
+            if (fs::exists(name(second))) break;
+        std::vector<unsigned char> png;
+        unsigned w = 0, h = 0;
+        if (lodepng::decode(png, w, h, name(second)) != 0 || w != 800 || h != 600) {
+            ADD_FAILURE() << "no complete 800 x 600 file for second " << second;
+            return {-1, -1, -1};
+        }
+        EXPECT_EQ(png[((size_t)550 * 800 + 100) * 4 + 3], 255) << "opaque, and not upside down";
+        const unsigned char* p = &png[((size_t)50 * 800 + 100) * 4];
+        return {p[0], p[1], p[2]};
+    };
+
+    testing::internal::CaptureStdout();
+    ASys.Keyv[66] = 1;
+    frameAs("a", kRed);
+    frameAs("a", kGreen);
+    EXPECT_FALSE(fs::exists(name("a"))) << "written before its second was over";
+    frameAs("b", kBlue);
+    frameAs("b", kWhite);
+    ASys.Keyv[66] = 0;
+    frameAs("c", kRed);
+    EXPECT_TRUE(Near(colourOf("a"), kGreen));
+    EXPECT_TRUE(Near(colourOf("b"), kWhite));
+    ASys.FinishScreenshots();
+    std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(fs::exists(name("c"))) << "F10 was up during second c";
+    for (const char* second : {"a", "b"}) {
+        std::string saving = "Saving Image - 800x600  to " + name(second);
+        size_t at = log.find(saving);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(saving, at + 1), std::string::npos) << "second " << second << " encoded twice:\n" << log;
+        EXPECT_NE(log.find("Screenshot written: " + name(second)), std::string::npos) << log;
+    }
+    for (const auto& f : fs::directory_iterator(dir))
+        EXPECT_EQ(f.path().extension(), ".png") << "left behind: " << f.path();
+    fs::remove_all(dir);
+}
+
 TEST_F(Window, GrabCentresTheScreenInASquareSlot) {
     RectAt(1, 1, 2, 2, 0, 0, 255);       // top-left pixel of the screen
     RectAt(100, 100, 20, 20, 255, 0, 0);

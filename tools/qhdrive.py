@@ -1,20 +1,23 @@
 """qhdrive - drives the real Quillhop binary from outside under X.
 
-Used by the scripted tour (tools/tour.py) and the soak test: starts the
-game from a scratch copy of its folder (binary + Data, so runs never share
-settings or scores), finds and focuses its window, holds keys long enough
-for a 16 ms poll to see them, takes the game's own F10 screenshots and
-reads the process's memory.
+Used by the scripted tour (tools/tour.py), the end-to-end tests and the
+soak test: starts the game from a scratch copy of its folder (binary +
+Data, so runs never share settings or scores), finds and focuses its
+window, presses keys and waits for what the game logs in answer (screen
+changes, keys read, screenshots written), never for a fixed time; takes
+the game's own F10 screenshots and reads the process's memory.
 """
 import glob
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
 import time
 
-STEP_TIMEOUT = 30.0
+# Generous: a loaded machine can run the game at a few frames a second.
+STEP_TIMEOUT = 60.0
 
 
 class DriveError(Exception):
@@ -23,33 +26,57 @@ class DriveError(Exception):
 
 def xdo(*args):
     """Runs one xdotool command and returns what it printed."""
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30).stdout.strip()
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=60).stdout.strip()
 
 
 def hold(key, seconds=0.2, settle=0.2):
-    """Holds a key for a while, then lets the game see the release."""
+    """Presses a key for a while, then pauses `settle` seconds. The game
+    reads every press, even one shorter than a frame; callers that wait for
+    what the press changes pass settle=0."""
     xdo("keydown", key)
     time.sleep(seconds)
     xdo("keyup", key)
-    time.sleep(settle)
+    if settle:
+        time.sleep(settle)
 
 
-def start_display():
-    """Starts Xvfb on a free display unless DISPLAY works; returns it or None."""
-    if os.environ.get("DISPLAY") and subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0:
+def display_answers():
+    return subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0
+
+
+def start_display(timeout=30.0):
+    """Starts Xvfb on a free display unless DISPLAY works; returns it or None.
+    Returns only once the server answers clients, else raises DriveError."""
+    if os.environ.get("DISPLAY") and display_answers():
         return None
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
-    num = os.read(r, 16).decode().strip()
+    deadline = time.time() + timeout
+    num = b""
+    while not num.endswith(b"\n") and time.time() < deadline:
+        ready, _, _ = select.select([r], [], [], 0.5)
+        if ready:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            num += chunk
     os.close(r)
+    num = num.decode().strip()
+    if not num:
+        xvfb.kill()
+        raise DriveError("Xvfb never reported its display number (waited %.0f s)" % timeout)
     os.environ["DISPLAY"] = ":" + num
-    # Make sure clients can connect before anyone tries.
-    deadline = time.time() + 10
-    while subprocess.run(["xdpyinfo"], capture_output=True).returncode != 0 and time.time() < deadline:
+    # The number comes before the socket is sure to answer.
+    while time.time() < deadline:
+        if xvfb.poll() is not None:
+            raise DriveError("Xvfb on :%s exited before answering" % num)
+        if display_answers():
+            return xvfb
         time.sleep(0.1)
-    return xvfb
+    xvfb.kill()
+    raise DriveError("Xvfb on :%s did not answer xdpyinfo within %.0f s" % (num, timeout))
 
 
 def scratch_copy(binary, prefix="quillhop_"):
@@ -61,26 +88,31 @@ def scratch_copy(binary, prefix="quillhop_"):
 
 
 class Game:
-    """One run of the game binary found in folder."""
+    """One run of the game binary found in folder. The game logs every
+    screen change ("Screen: title") and, with QH_INPUT_LOG=1, every key it
+    reads going down and up; steps wait for those lines."""
 
     def __init__(self, folder, env=None, stderr_path=None):
         self.folder = folder
         self.log = open(os.path.join(folder, "run.log"), "a")
+        # The log may hold earlier runs: this run's lines start here.
+        self.start = self.log.tell()
         self.err = open(stderr_path, "a") if stderr_path else subprocess.STDOUT
         run_env = dict(os.environ)
+        run_env["QH_INPUT_LOG"] = "1"
         run_env.update(env or {})
         self.proc = subprocess.Popen([os.path.join(folder, "quillhop")], cwd=folder, stdout=self.log,
                                      stderr=self.err, env=run_env)
         # Start-up opens a small window first and replaces it with the game
         # window; the settings load comes after, so wait for it.
-        self.wait_log(r"Load Settings")
+        self.wait_log(r"Load Settings", what="the settings load at start-up")
         deadline = time.time() + STEP_TIMEOUT
         self.win = ""
         while not self.win and time.time() < deadline:
             self.win = xdo("search", "--name", "^Quillhop$").split("\n")[-1]
             time.sleep(0.1)
         if not self.win:
-            raise DriveError("no game window")
+            raise DriveError("no game window within %.0f s" % STEP_TIMEOUT)
         self.focus()
 
     def focus(self):
@@ -91,36 +123,77 @@ class Game:
         with open(self.log.name, errors="replace") as f:
             return f.read()
 
-    def wait_log(self, pattern, timeout=STEP_TIMEOUT):
-        """Waits until the game's log shows pattern."""
+    def mark(self):
+        """A position in the log: later waits look only after it."""
+        return len(self.log_text())
+
+    def wait_log(self, pattern, timeout=STEP_TIMEOUT, after=None, what=None):
+        """Waits until the log shows pattern after position `after` (this
+        run's start by default); returns the match, positioned from `after`."""
+        if after is None:
+            after = self.start
         deadline = time.time() + timeout
-        while time.time() < deadline:
-            if re.search(pattern, self.log_text()):
-                return
+        while True:
+            m = re.search(pattern, self.log_text()[after:], re.M)
+            if m:
+                return m
             if self.proc.poll() is not None:
-                raise DriveError("game exited while waiting for %r" % pattern)
-            time.sleep(0.1)
-        raise DriveError("log never showed %r" % pattern)
+                raise DriveError("game exited (code %s) while waiting for %s" % (self.proc.returncode, what or repr(pattern)))
+            if time.time() > deadline:
+                raise DriveError("waited %.0f s for %s; last screen %r" % (timeout, what or repr(pattern), self.screen()))
+            time.sleep(0.05)
+
+    def screen(self):
+        """The screen the game announced last ("" before the first)."""
+        found = re.findall(r"Screen: (.+)$", self.log_text()[self.start:], re.M)
+        return found[-1].strip() if found else ""
+
+    def wait_screen(self, names, after=None, timeout=STEP_TIMEOUT, step=""):
+        """Waits until the game announces one of the screens (a name or a
+        list) after position `after`; returns the one it showed."""
+        if isinstance(names, str):
+            names = [names]
+        alt = "|".join(re.escape(n) for n in names)
+        what = "screen %s%s" % (" or ".join(repr(n) for n in names), " after " + step if step else "")
+        return self.wait_log(r"Screen: (%s)$" % alt, timeout, after, what).group(1)
+
+    def press(self, key, screens, seconds=0.1):
+        """Presses key and waits for the game to show one of the screens."""
+        at = self.mark()
+        hold(key, seconds, settle=0)
+        return self.wait_screen(screens, at, step="pressing " + key)
 
     def wait_loaded(self):
-        """Waits for the loader's last stage and its closing animation."""
-        self.wait_log(r"Load SFX\s+:\s+6")
-        time.sleep(1.5)
+        """Waits for the loader to finish: the title screen shows."""
+        self.wait_screen("title", step="loading")
+
+    def hold_f10(self):
+        """Starts holding F10 and waits until the game reads it down."""
+        self.f10_at = self.mark()
+        xdo("keydown", "F10")
+        self.wait_log(r"Input: key 66 down", after=self.f10_at, what="the game reading F10 down")
+
+    def release_f10(self):
+        """Lets go of F10 and returns the path of the last screenshot, once
+        it is written. The last frame held is handed to the writer when its
+        second is over, which is always after the game has read F10 up."""
+        xdo("keyup", "F10")
+        up = self.wait_log(r"Input: key 66 up after", after=self.f10_at, what="the game reading F10 up")
+        at = self.f10_at + up.end()
+        saving = self.wait_log(r"Saving Image - \d+x\d+  to (.+)$", after=at, what="the last F10 screenshot to be saved")
+        path = saving.group(1).strip()
+        done = self.wait_log(r"(Screenshot written: %s|The image save didn't work).*$" % re.escape(path), after=at,
+                             what="the writer to finish " + path)
+        if not done.group(0).startswith("Screenshot written: " + path):
+            raise DriveError("the game could not write %s: %s" % (path, done.group(0)))
+        return path
 
     def screenshot(self, keep_as):
-        """Holds F10 briefly and copies the game's newest screenshot to keep_as."""
-        time.sleep(1.05)  # the game names screenshots to the second
-        before = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png")))
-        hold("F10", 0.25)
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            new = set(glob.glob(os.path.join(self.folder, "Screenshot_*.png"))) - before
-            if new:
-                time.sleep(0.3)  # let the last held frame's file be written
-                shutil.copy(max(new, key=os.path.getmtime), keep_as)
-                return keep_as
-            time.sleep(0.1)
-        raise DriveError("F10 wrote no screenshot for " + keep_as)
+        """Holds F10 briefly and copies the game's screenshot to keep_as."""
+        self.hold_f10()
+        time.sleep(0.1)
+        shutil.copy(self.release_f10(), keep_as)
+        return keep_as
 
     def rss_kb(self):
         """Resident memory of the game process in kB (0 once it has gone)."""
@@ -133,13 +206,17 @@ class Game:
             pass
         return 0
 
-    def quit(self, timeout=STEP_TIMEOUT):
-        """Presses F4 and returns the exit code."""
-        if self.proc.poll() is None:
-            self.focus()
-            hold("F4")
+    def wait_exit(self, timeout=STEP_TIMEOUT, step="quitting"):
+        """Waits for the process to end and returns its exit code."""
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             self.proc.kill()
-            raise DriveError("game did not quit")
+            raise DriveError("game did not quit within %.0f s after %s; last screen %r" % (timeout, step, self.screen()))
+
+    def quit(self, timeout=STEP_TIMEOUT):
+        """Presses F4 and returns the exit code."""
+        if self.proc.poll() is None:
+            self.focus()
+            hold("F4", settle=0)
+        return self.wait_exit(timeout, "pressing F4")

@@ -12,7 +12,6 @@ Uses $DISPLAY when it works, else starts its own Xvfb.
 import os
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qhdrive  # noqa: E402
@@ -35,36 +34,41 @@ def tour(binary, out):
         game.wait_loaded()
         shot(game, "01-title", "the title screen")
 
-        hold("Right")  # start -> options cog
-        hold("Return")
+        at = game.mark()
+        hold("Right", settle=0)  # start -> options cog (highlight only)
+        game.wait_log(r"Input: key 5 up", after=at, what="the game reading Right")
+        game.press("Return", "options")
         shot(game, "02-options", "the options screen")
-        hold("Escape")  # leave options (saves the settings)
-        hold("Left")  # back to the start disc
+        game.press("Escape", "title")  # leave options (saves the settings)
+        at = game.mark()
+        hold("Left", settle=0)  # back to the start disc
+        game.wait_log(r"Input: key 3 up", after=at, what="the game reading Left")
 
-        hold("Return")
+        game.press("Return", "speed")
         shot(game, "03-speed-menu", "the speed menu with the scoreboard panel")
 
-        hold("Return")  # Normal -> a round
+        game.press("Return", "round")  # Normal -> a round
         for key, secs in [("space", 0.15), ("Right", 0.35), ("space", 0.15), ("Left", 0.3)]:
-            hold(key, secs, settle=0.1)
+            hold(key, secs, settle=0)
         shot(game, "04-round", "a round: hopping between the rows")
 
-        hold("Escape")
-        shot(game, "05-paused", "the pause menu")
-        hold("Return")  # resume is highlighted
+        if game.press("Escape", ["pause", "over"]) == "pause":
+            shot(game, "05-paused", "the pause menu")
+            game.press("Return", ["round", "over"])  # resume is highlighted
 
         # Walk into the left gate while hopping: the round ends.
+        at = game.mark()
         xdo("keydown", "Left")
         xdo("keydown", "space")
-        time.sleep(2.5)
+        game.wait_screen("over", at, timeout=120, step="walking into the left gate")
         xdo("keyup", "space")
         xdo("keyup", "Left")
         shot(game, "06-game-over", "game over")
 
-        time.sleep(2.5)  # the caption returns to the menu
+        game.wait_screen("speed", at, step="the end-of-play caption")
         shot(game, "07-scores", "back on the speed menu with the score in the tables")
 
-        hold("Escape")  # speed menu -> start menu
+        game.press("Escape", "title")  # speed menu -> start menu
         code = game.quit()
         if code != 0:
             print("the game exited with %d; its log: %s" % (code, game.log.name))
@@ -83,7 +87,11 @@ def main():
         return 2
     binary = sys.argv[1]
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.getcwd(), "out", "tour")
-    xvfb = qhdrive.start_display()
+    try:
+        xvfb = qhdrive.start_display()
+    except qhdrive.DriveError as e:
+        print("tour stopped: no display: %s" % e)
+        return 1
     try:
         return tour(binary, out)
     finally:

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ZOLTSys.h"
@@ -161,11 +162,58 @@ void ZOLTSys::MapGamepad(const unsigned char* buttons, const float* axes, float*
     *axisCount = 6;
 }
 
+void ZOLTSys::TapLatch::Press(int code) {
+    if (code >= 0 && code < kCodes) Pressed[code] = 1;
+}
+
+int ZOLTSys::TapLatch::Take(int code, int downNow) {
+    if (code < 0 || code >= kCodes) return downNow ? 1 : 0;
+    int down = downNow || Pressed[code];
+    Pressed[code] = 0;
+    return down ? 1 : 0;
+}
+
+namespace {
+// The window's press callbacks feed the latch of this platform object.
+// Callbacks someone else installed on the same window are still called.
+ZOLTSys* gTapOwner = nullptr;
+GLFWkeyfun gChainedKey = nullptr;
+GLFWmousebuttonfun gChainedMouse = nullptr;
+
+void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
+    if (action == GLFW_PRESS && gTapOwner) gTapOwner->Taps.Press(key);
+    if (gChainedKey) gChainedKey(w, key, scancode, action, mods);
+}
+
+void OnMouseButton(GLFWwindow* w, int button, int action, int mods) {
+    if (action == GLFW_PRESS && gTapOwner) {
+        if (button == GLFW_MOUSE_BUTTON_LEFT) gTapOwner->Taps.Press(ZOLTSys::kTapMouseLeft);
+        if (button == GLFW_MOUSE_BUTTON_RIGHT) gTapOwner->Taps.Press(ZOLTSys::kTapMouseRight);
+    }
+    if (gChainedMouse) gChainedMouse(w, button, action, mods);
+}
+
+}  // namespace
+
+// Installs the press callbacks on the window. Window creation does it, and
+// every device read repeats it (cheap) in case a callback was replaced.
+void ZOLTSys::HookInputEvents() {
+    if (!window) return;
+    gTapOwner = this;
+    GLFWkeyfun oldKey = glfwSetKeyCallback(window, OnKey);
+    if (oldKey != OnKey) gChainedKey = oldKey;
+    GLFWmousebuttonfun oldMouse = glfwSetMouseButtonCallback(window, OnMouseButton);
+    if (oldMouse != OnMouseButton) gChainedMouse = oldMouse;
+}
+
 // Fills the snapshot from GLFW. With no window everything reads up and
-// unfocused, and no controller is asked for.
+// unfocused, and no controller is asked for. Window events arrive only
+// when the render step lets GLFW process them, often several per poll on
+// a slow frame: the press latch keeps a quick tap from being lost.
 void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     s = InputSnapshot();
     if (!window) return;
+    HookInputEvents();
     // A re-created window needs the callback again.
     if (TextWindow != window) {
         glfwSetCharCallback(window, OnChar);
@@ -175,9 +223,9 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     s.TextCount = PendingTextCount;
     PendingTextCount = 0;
     for (int k = 0; k < kKeyCodes; k++)
-        if (IsGlfwKey(k)) s.Keys[k] = glfwGetKey(window, k) == GLFW_PRESS ? 1 : 0;
-    s.MouseLeft = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
-    s.MouseRight = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+        if (IsGlfwKey(k)) s.Keys[k] = (unsigned char)Taps.Take(k, glfwGetKey(window, k) == GLFW_PRESS);
+    s.MouseLeft = Taps.Take(kTapMouseLeft, glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS);
+    s.MouseRight = Taps.Take(kTapMouseRight, glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS);
     glfwGetCursorPos(window, &s.CursorX, &s.CursorY);
     s.Focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
     s.CloseRequested = glfwWindowShouldClose(window) != 0;
@@ -308,6 +356,34 @@ void ZOLTSys::PollInputB(int invertY) {
             for (int e = 0; e < 98; e++) pad[e] = 0;
     }
     PollRedef();
+    TraceInput();
+}
+
+// Logs "Input: key N down" when fixed key N starts reading down, and "Input:
+// key N up after P poll(s)" when it stops; "mouse left" and "mouse right"
+// likewise. Off unless QH_INPUT_LOG is 1 (or InputTrace was set).
+void ZOLTSys::TraceInput() {
+    if (InputTrace < 0) {
+        const char* v = getenv("QH_INPUT_LOG");
+        InputTrace = v && strcmp(v, "1") == 0 ? 1 : 0;
+    }
+    if (InputTrace != 1) return;
+    for (int i = 0; i < 129; i++) {
+        if (i == 63) continue;  // focus, not a key
+        int down = i < 127 ? Keyv[i] == 1 : (i == 127 ? Touch[0][5] != 0 : Touch[0][6] != 0);
+        char name[24];
+        if (i < 127)
+            snprintf(name, sizeof name, "key %i", i);
+        else
+            snprintf(name, sizeof name, "mouse %s", i == 127 ? "left" : "right");
+        if (down) {
+            if (TraceHeld[i] == 0) Debuglog(fstrSys("Input: %s down", name));
+            if (TraceHeld[i] < 1000000) TraceHeld[i]++;
+        } else if (TraceHeld[i] > 0) {
+            Debuglog(fstrSys("Input: %s up after %i poll(s)", name, TraceHeld[i]));
+            TraceHeld[i] = 0;
+        }
+    }
 }
 
 // Value of fixed virtual key n, 0 outside 0..127.

@@ -1,9 +1,10 @@
 // Present.cpp - the render pass: hand-over copy, surface size, clear-colour
 // fade, projection with overscan, dispatch of every record to its
-// renderer, blend changes, wireframe, swap and the screenshot hook.
+// renderer, blend changes, wireframe, the screenshot hook and the swap.
 #include <GLFW/glfw3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "ZOLTSys.h"
@@ -122,10 +123,20 @@ void ZOLTSys::RenderSys(float ov) {
     CloseBatch();
     glPopMatrix();
 
+    // F10 held: keep the finished frame; it is read before the swap, after
+    // which the back buffer's content is undefined on many drivers.
+    if (IsBut(66) == 1) CaptureScreenshotFrame();
     glfwSwapInterval(1);
     glfwSwapBuffers(window);
-    // F10 held: save the frame just shown.
-    if (IsBut(66) == 1) Screenshot();
+    PumpScreenshots();
+    if (FrameDelayMs < 0) {
+        const char* v = getenv("QH_FRAME_DELAY_MS");
+        FrameDelayMs = v ? atoi(v) : 0;
+        if (FrameDelayMs < 0) FrameDelayMs = 0;
+        if (FrameDelayMs > 1000) FrameDelayMs = 1000;
+        if (FrameDelayMs > 0) Debuglog(fstrSys("Frame delay: %i ms per frame (QH_FRAME_DELAY_MS)", FrameDelayMs));
+    }
+    SleepMs(FrameDelayMs);
     glfwPollEvents();
 }
 

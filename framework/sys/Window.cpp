@@ -186,6 +186,7 @@ void ZOLTSys::SetScreen(int w, int h) {
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
     glfwSetInputMode(window, GLFW_STICKY_MOUSE_BUTTONS, GLFW_FALSE);
+    HookInputEvents();
 }
 
 // A window that could not be re-created during play: fall back to an
@@ -223,6 +224,7 @@ void ZOLTSys::Close() {
     Debuglog("Closing OpenAL Audio");
     CloseAudio();
     Debuglog("Closing OpenGL Window");
+    FinishScreenshots();
     if (window) {
         ForgetTextures();
         glfwDestroyWindow(window);

@@ -84,6 +84,10 @@ public:
     void RenderBuffer();
     // Draws the renderer's list to the window, overscan 0..0.2.
     void RenderSys(float overscan);
+    // Test switch (QH_FRAME_DELAY_MS=n, 0..1000): every render pass waits n
+    // ms between showing its frame and letting the window deliver events,
+    // which makes a slow machine on demand. -1 until the environment is read.
+    int FrameDelayMs = -1;
 
     // Render-pass state: TexUse -1 no batch open, -2 the white block,
     // 0..104 an image slot, 200 and up a slot's blurred pixels.
@@ -187,6 +191,13 @@ public:
     void Buffer_Plot(int slot, float x, float y, int r, int g, int b, int a);
     void Buffer_Tile(int dst, int src, float x, float y, int frame);
     void Screenshot();
+    // Screenshots while F10 is held (Screenshots.cpp): the render pass reads
+    // each finished frame before the swap; the last frame of each second is
+    // encoded and written once, by a worker thread.
+    void CaptureScreenshotFrame();   // render pass, before the swap
+    void PumpScreenshots();          // render pass: hands over, logs results
+    void HandOverScreenshot();       // the pending frame goes to the worker
+    void FinishScreenshots();        // shutdown: writes and waits for the rest
     void GrabBuffer();
     void ScreenToBuffer();
     void SavePNG(const char* path, int slot, unsigned width, unsigned height);
@@ -239,6 +250,30 @@ public:
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
     int SnapInjected = 0;
+    // Presses the window reported since the last device read. A key or
+    // button pressed and released between two polls still reads as down for
+    // exactly one poll; a held key reads as it is. Codes 0..349 are keys,
+    // kTapMouseLeft and kTapMouseRight the two mouse buttons.
+    static constexpr int kTapMouseLeft = kKeyCodes;
+    static constexpr int kTapMouseRight = kKeyCodes + 1;
+    struct TapLatch {
+        static constexpr int kCodes = kKeyCodes + 2;
+        unsigned char Pressed[kCodes] = {0};
+        // Notes a press; codes outside 0..kCodes-1 are ignored.
+        void Press(int code);
+        // 1 when the control is down now or was pressed since the last
+        // Take of this code; forgets the press.
+        int Take(int code, int downNow);
+    };
+    TapLatch Taps;
+    // Installs the window callbacks that feed Taps (window creation calls it).
+    void HookInputEvents();
+    // Test switch (QH_INPUT_LOG=1): logs every fixed key and mouse button
+    // going down and coming up, with the number of polls it read as down.
+    // -1 until the environment has been read.
+    int InputTrace = -1;
+    int TraceHeld[129] = {0};                 // polls held: Keyv 0..126, then mouse left, right
+    void TraceInput();
     int Keyv[128] = {0};
     float Joy[kPads][100] = {};               // 0-44 buttons, 50-94 axes, 98 active, 99 present
     int redef[1024] = {0};                    // row * 16 + control
