@@ -78,6 +78,19 @@ const char* MyGame::ScreenName() const {
 // and "Choice: <name> <n>" when the highlighted item of a screen changes
 // (the start button, speed, option entry, redefine target, name cell or
 // pause icon), so a driver can wait for each step instead of sleeping.
+// The menu background with a screen's title and a one-line hint under it;
+// the hint's size stays in force for what the caller draws next.
+void MyGame::ScreenHeading(const char* title, const char* hint, float hintY) {
+    AddPlatBG();
+    ResetDraw();
+    SetGradient(255, 255, 64, 1, 255, 128, 64, 1);
+    SetSize(1.5f);
+    Text(ScreenW / 2, 32, title, 1);
+    ResetDraw();
+    SetSize(0.7f);
+    Text(ScreenW / 2, hintY, hint, 1);
+}
+
 void MyGame::LogScreenChange() {
     const char* now = ScreenName();
     int choice = 0;

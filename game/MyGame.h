@@ -245,6 +245,7 @@ public:
     // each new one, so outside drivers can wait for screen changes.
     const char* ScreenName() const;
     void LogScreenChange();
+    void ScreenHeading(const char* title, const char* hint, float hintY);
     const char* LoggedScreen = nullptr;
     int LoggedChoice = 0;
 

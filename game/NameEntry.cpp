@@ -67,14 +67,7 @@ void MyGame::LeaveNameEntry() {
 // Overlay 4, one tick: typing, then the controller's reel, the cursor keys,
 // the pointer, then the finish and back keys.
 void MyGame::EnterYourName() {
-    AddPlatBG();
-    ResetDraw();
-    SetGradient(255, 255, 64, 1, 255, 128, 64, 1);
-    SetSize(1.5f);
-    Text(ScreenW / 2, 32, "Enter Your Name", 1);
-    ResetDraw();
-    SetSize(0.7f);
-    Text(ScreenW / 2, 72, "Type your name, Enter when done", 1);
+    ScreenHeading("Enter Your Name", "Type your name, Enter when done", 72);
     ResetDraw();
 
     if (OptionChoice < 0 || OptionChoice > 11) OptionChoice = 0;

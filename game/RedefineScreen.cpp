@@ -96,14 +96,7 @@ void MyGame::LeaveRedefine() {
 
 // Overlay 3, one tick.
 void MyGame::RedefineKeys() {
-    AddPlatBG();
-    ResetDraw();
-    SetGradient(255, 255, 64, 1, 255, 128, 64, 1);
-    SetSize(1.5f);
-    Text(ScreenW / 2, 32, "Redefine Controls", 1);
-    ResetDraw();
-    SetSize(0.7f);
-    Text(ScreenW / 2, 68, "Enter: add a key   Delete: clear   Esc: back", 1);
+    ScreenHeading("Redefine Controls", "Enter: add a key   Delete: clear   Esc: back", 68);
     if (ControllersPresent() == 0) {
         SetCol(255, 160, 160, 1);
         Text(ScreenW / 2, 96, "No controller connected", 1);

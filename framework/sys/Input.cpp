@@ -126,7 +126,6 @@ int KeyDown(const ZOLTSys::InputSnapshot& s, int k) {
 // character callback follows the keyboard layout, which raw key codes do not.
 unsigned PendingText[ZOLTSys::kTextChars] = {0};
 int PendingTextCount = 0;
-GLFWwindow* TextWindow = nullptr;
 
 void OnChar(GLFWwindow*, unsigned codepoint) { ASys.QueueText(codepoint); }
 
@@ -204,6 +203,7 @@ void ZOLTSys::HookInputEvents() {
     if (oldKey != OnKey) gChainedKey = oldKey;
     GLFWmousebuttonfun oldMouse = glfwSetMouseButtonCallback(window, OnMouseButton);
     if (oldMouse != OnMouseButton) gChainedMouse = oldMouse;
+    glfwSetCharCallback(window, OnChar);
 }
 
 // Fills the snapshot from GLFW. With no window everything reads up and
@@ -214,11 +214,6 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     s = InputSnapshot();
     if (!window) return;
     HookInputEvents();
-    // A re-created window needs the callback again.
-    if (TextWindow != window) {
-        glfwSetCharCallback(window, OnChar);
-        TextWindow = window;
-    }
     for (int i = 0; i < PendingTextCount; i++) s.TextChars[i] = PendingText[i];
     s.TextCount = PendingTextCount;
     PendingTextCount = 0;
