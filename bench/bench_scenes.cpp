@@ -15,10 +15,14 @@
 //   empty-60hz     a frame with nothing but the clear, paced the same way
 //   sprites-cells  "sprites" with every frame drawn as its whole cell
 //   sprites-begin  "sprites" sent through glBegin/glEnd (the engine's
-//                  other vertex path); these two alternate frame by frame
-//                  with plain "sprites" frames and also print the ratio of
-//                  the medians, what the ink trim and the vertex buffer
-//                  each save under the same load
+//                  other vertex path)
+//   sprites-blend  "sprites" with every sprite blended, none drawn as a
+//                  cut-out; these three alternate frame by frame with
+//                  plain "sprites" frames and also print the ratio of the
+//                  medians, what the ink trim, the vertex buffer and the
+//                  cut-outs each save under the same load
+//   menu-blend     "menu" likewise with every sprite blended, alternating
+//                  with plain "menu" frames
 //
 // Rounds run the scenes in turn, so a change in machine load hits every
 // scene alike. Prints per round and scene the median, and per scene the
@@ -218,10 +222,11 @@ struct Scene {
     const char* name;
     void (*build)(ZOLTCore&);   // null: draw the list handed over before
     bool paced;
-    int trim = 1, immediate = 0;
+    int trim = 1, immediate = 0, cut = 1;
     std::vector<double> ms, roundMedian, ratios;
-    Scene(const char* n, void (*b)(ZOLTCore&), bool p, int t = 1, int im = 0)
-        : name(n), build(b), paced(p), trim(t), immediate(im) {}
+    Scene(const char* n, void (*b)(ZOLTCore&), bool p, int t = 1, int im = 0, int c = 1)
+        : name(n), build(b), paced(p), trim(t), immediate(im), cut(c) {}
+    bool Interleaved() const { return trim == 0 || immediate == 1 || cut == 0; }
 };
 
 void SpritesSheet(ZOLTCore& core) { Sprites(core, kSheet); }
@@ -296,6 +301,8 @@ int main(int argc, char** argv) {
         {"empty-60hz", Empty, true},
         {"sprites-cells", SpritesSheet, false, 0, 0},
         {"sprites-begin", SpritesSheet, false, 1, 1},
+        {"sprites-blend", SpritesSheet, false, 1, 0, 0},
+        {"menu-blend", Menu, false, 1, 0, 0},
     };
     double load0 = LoadAverage();
     printf("bench_scenes: %d rounds x %d frames, window %dx%d, %ld cores, load average %.2f, images in %s\n", rounds,
@@ -310,6 +317,7 @@ int main(int argc, char** argv) {
             }
             ASys.TrimFrames = s.trim;
             ASys.ImmediateMode = s.immediate;
+            ASys.CutOut = s.cut;
             for (int i = 0; i < 3; i++) FrameOf(*core, s.build);   // warm-up
             std::vector<double> round_ms;
             if (s.paced) {
@@ -325,12 +333,13 @@ int main(int argc, char** argv) {
                 }
                 double share = (CpuSeconds() - c0) / (Ms(w0, Clock::now()) / 1000) * 100;
                 round_ms.push_back(share);
-            } else if (s.trim == 0 || s.immediate == 1) {
+            } else if (s.Interleaved()) {
                 std::vector<double> base;
                 for (int i = 0; i < 2 * frames; i++) {
                     bool variant = (i & 1) == 0;
                     ASys.TrimFrames = variant ? s.trim : 1;
                     ASys.ImmediateMode = variant ? s.immediate : 0;
+                    ASys.CutOut = variant ? s.cut : 1;
                     auto t0 = Clock::now();
                     FrameOf(*core, s.build);
                     (variant ? round_ms : base).push_back(Ms(t0, Clock::now()));
@@ -358,7 +367,7 @@ int main(int argc, char** argv) {
                    Median(s.ms), P90(s.ms));
         else
             printf("%-13s median %7.2f ms  p90 %7.2f ms per frame%s\n", s.name, Median(s.ms), P90(s.ms),
-                   s.ratios.empty() ? "" : ASys.fstrSys("  (%.2f x the interleaved sprites frames)", Median(s.ratios)));
+                   s.ratios.empty() ? "" : ASys.fstrSys("  (%.2f x the plain frames in between)", Median(s.ratios)));
     }
     ASys.Close();
     return 0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -529,6 +530,101 @@ TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
     }
     ASys.DrawSet[49] = 0;
     ASys.TrimFrames = 1;
+}
+
+// Cut-outs (frames of only fully transparent and fully opaque texels, an
+// opaque tint, unfiltered, normal blending) are drawn unblended and
+// last-first against depth. Piled up many deep, mixed with blended
+// sprites, shapes and a stretch of additive blending, in one run long
+// enough to fill the vertex array in mid-batch or in two runs parted by a
+// blended sprite, they must leave exactly the pixels that blending
+// everything in order leaves, with the shader and with the fixed
+// pipeline's alpha test. Smooth filtering draws none.
+TEST_F(Window, CutOutsDrawTheSamePixelsAsBlendingInOrder) {
+    // Four 32-pixel frames: a disc, a ring, a blob with a soft rim (not a
+    // cut-out) and a square.
+    std::vector<unsigned char> px(128 * 32 * 4, 0);
+    for (int f = 0; f < 4; f++)
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                int d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+                int a = f == 0 ? (d < 256 ? 255 : 0) : f == 1 ? (d < 225 && d > 64 ? 255 : 0)
+                      : f == 2 ? (d < 100 ? 255 : d < 200 ? 120 : 0) : 255;
+                unsigned char* p = &px[((size_t)y * 128 + f * 32 + x) * 4];
+                p[0] = (unsigned char)(70 * f + 30);
+                p[1] = (unsigned char)(7 * x);
+                p[2] = (unsigned char)(255 - 7 * y);
+                p[3] = (unsigned char)a;
+            }
+    InstallImage(5, px, 128, 32, 32);
+
+    auto scene = [](bool split) {
+        double* bg = Record(2);
+        double corners[8] = {-400, -300, 400, -300, 400, 300, -400, 300};
+        for (int k = 0; k < 8; k++) bg[k + 1] = corners[k];
+        ColourA(bg, 200, 40, 10);
+        ColourB(bg, 10, 90, 220);
+        unsigned seed = 12345;
+        auto rnd = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return (int)((seed >> 8) % (unsigned)n);
+        };
+        // A mixed stretch, a run of cut-outs longer than the vertex array
+        // holds (one batch, sent in two parts) or two runs, and another
+        // mixed stretch.
+        const int head = 60, run = 16390, sprites = 16500;
+        int objects = 1;
+        for (int n = 0; n < sprites; n++) {
+            bool mixed = n < head || n >= head + run || (split && n == head + run / 2);
+            if (n == 20) Record(50)[1] = 2;
+            if (n == 30) Record(50)[1] = 1;
+            if (mixed && n % 10 == 5) {
+                RectAt(150 + rnd(500), 150 + rnd(300), 30, 20, 250, 250, 40);
+                objects++;
+            }
+            static const int solid[3] = {0, 1, 3};
+            int frame = mixed ? rnd(4) : solid[rnd(3)];
+            double* r = ImageAt(5, frame, 150.3137f + rnd(500) + 0.25f * (n % 3), 150.4129f + rnd(300));
+            double size = 0.4 + rnd(100) / 100.0;
+            r[3] = 400 * size;
+            r[4] = -400 * size;
+            r[18] = rnd(360);
+            ColourA(r, 128 + rnd(127), 128 + rnd(127), 128 + rnd(127), mixed && n % 3 == 1 ? 180 : 255);
+            for (int k = 10; k < 14; k++) r[k + 4] = r[k];
+            objects++;
+        }
+        return objects;
+    };
+    struct Case { int cut, shader, smooth, split, base; } cases[] = {
+        {0, 1, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 1, 0, 3}, {1, 1, 1, 0, 3}, {0, 1, 0, 1, 5}, {1, 1, 0, 1, 5}};
+    const int kCases = sizeof cases / sizeof cases[0];
+    std::vector<unsigned char> shot[kCases];
+    for (int c = 0; c < kCases; c++) {
+        ASys.CutOut = cases[c].cut;
+        ASys.CutOutShader = cases[c].shader;
+        ASys.DrawSet[49] = (float)cases[c].smooth;
+        int n = scene(cases[c].split);
+        ASSERT_LT(ASys.DrawTo, kDrawListRecords);
+        Frame();
+        EXPECT_EQ(ASys.ObjCount, n);
+        if (!cases[c].cut || cases[c].smooth)
+            EXPECT_EQ(ASys.CutOutCount, 0) << "case " << c;
+        else   // not the soft blob, the see-through tints or the additive stretch
+            EXPECT_GT(ASys.CutOutCount, 16380) << "case " << c;
+        ASys.ScreenToBuffer();
+        shot[c] = Image[100];
+        ASSERT_EQ(shot[c].size(), 800u * 600 * 4);
+    }
+    ASys.CutOut = ASys.CutOutShader = 1;
+    ASys.DrawSet[49] = 0;
+    for (int c = 0; c < kCases; c++) {
+        int base = cases[c].base;
+        if (base == c) continue;
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < shot[c].size(); i += 4)
+            if (memcmp(&shot[c][i], &shot[base][i], 3) != 0 && differ++ == 0) first = i / 4;
+        EXPECT_EQ(differ, 0u) << "case " << c << ": first at (" << first % 800 << ", " << first / 800 << ")";
+    }
 }
 
 // The blurred array of a slot is only ever cleared: it takes memory only

@@ -65,17 +65,20 @@ void EdgeColours(std::vector<unsigned char>& px, int side) {
 
 // Ink bounds of each frame: the smallest rectangle holding every pixel
 // with alpha above 0 inside the frame's sz x sz square, which starts at
-// (col * cell + inset, row * cell + inset) of the side x side texture.
+// (col * cell + inset, row * cell + inset) of the side x side texture;
+// and whether every one of its pixels is fully transparent or opaque.
 std::vector<FrameTrim> MeasureTrim(const std::vector<unsigned char>& px, int side, int frames,
                                                     int perRow, int cell, int inset, int sz) {
     std::vector<FrameTrim> out((size_t)frames);
     for (int f = 0; f < frames; f++) {
         int fx = (f % perRow) * cell + inset, fy = (f / perRow) * cell + inset;
         int x0 = fx + sz, y0 = fy + sz, x1 = fx, y1 = fy;
+        bool solid = true;
         for (int y = fy; y < fy + sz && y < side; y++) {
             const unsigned char* row = &px[((size_t)y * side) * 4];
             for (int x = fx; x < fx + sz && x < side; x++) {
                 if (row[x * 4 + 3] == 0) continue;
+                if (row[x * 4 + 3] != 255) solid = false;
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x + 1);
                 y0 = std::min(y0, y);
@@ -83,7 +86,7 @@ std::vector<FrameTrim> MeasureTrim(const std::vector<unsigned char>& px, int sid
             }
         }
         if (x1 <= x0) x0 = x1 = fx, y0 = y1 = fy;   // nothing visible
-        out[f] = {(unsigned short)x0, (unsigned short)y0, (unsigned short)x1, (unsigned short)y1};
+        out[f] = {(unsigned short)x0, (unsigned short)y0, (unsigned short)x1, (unsigned short)y1, (unsigned char)solid};
     }
     return out;
 }

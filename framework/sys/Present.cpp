@@ -92,6 +92,8 @@ void ZOLTSys::RenderSys(float ov) {
     BatchCount = 0;
     UploadCount = 0;
     TrimmedCount = 0;
+    CutOutCount = 0;
+    CutDepthReady = 0;
     int n = DrawToRT;
     if (n > kDrawRSize / kDrawSlots) n = kDrawRSize / kDrawSlots;
     for (int r = 0; r < n; r++) {

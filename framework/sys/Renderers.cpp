@@ -19,6 +19,21 @@
 // in wireframe, for a top-to-bottom tint, and with one texel to spare
 // under smooth filtering, whose taps reach half a texel outside the ink.
 //
+// A cut-out is a frame whose texels are all fully transparent or fully
+// opaque, drawn with one fully opaque tint, unfiltered, in normal
+// blending: every pixel it covers ends up either the sprite's colour or
+// as it was, which is what blending would leave too. Such sprites gather
+// in batches of their own, drawn with blending off, transparent texels
+// discarded and the one colour not interpolated (a small shader, or the
+// alpha test and flat shading where no shader compiles): a software
+// rasteriser then neither reads nor mixes the pixels underneath. Where
+// the window has a 24-bit depth buffer, each cut-out of the pass also gets
+// a depth one step nearer than the one before, and a large batch of them
+// is drawn last-first with the depth test on: a pixel already covered by
+// a later cut-out is then rejected before any shading, and the picture is
+// still the one drawing in order gives (blended sprites never touch the
+// depth buffer, and any later cut-out lies nearer than all before it).
+//
 // Index
 //   [SECTION] Vertex array and texture objects
 //   [SECTION] Batches
@@ -43,7 +58,7 @@ constexpr int kBatchLimit = 50000;   // a batch past this many commands is reope
 constexpr double kDegToRad = 0.017453;
 
 struct Vertex {
-    float x, y, u, v;
+    float x, y, z, u, v;
     unsigned char rgba[4];
 };
 
@@ -51,6 +66,7 @@ struct Vertex {
 constexpr int kQuadCap = 16384;
 Vertex Verts[kQuadCap * 4];
 int QuadCount = 0;
+float QuadZ = 0;   // depth of the quads being added (0 but for cut-outs)
 
 struct TexObject {
     unsigned id = 0;
@@ -69,11 +85,134 @@ struct BufferPath {
     PFNGLBINDBUFFERPROC bind = nullptr;
     PFNGLBUFFERDATAPROC data = nullptr;
     PFNGLDELETEBUFFERSPROC del = nullptr;
-    unsigned vbo = 0, ibo = 0;
+    unsigned vbo = 0, ibo = 0, rbo = 0;   // vertices, quads, quads last-first
 } Buf;
 
-// Quad q's two triangles: corners (0, 1, 2) and (0, 2, 3).
+// The cut-out shader, built once per context. Without it (no GLSL 1.30)
+// cut-outs use the fixed pipeline's alpha test and flat shading.
+struct CutOutPath {
+    bool looked = false;
+    bool depth = false;   // the framebuffer has depth enough to order them
+    bool shading = false; // the open cut-out batch uses the shader
+    unsigned prog = 0;
+    PFNGLUSEPROGRAMPROC use = nullptr;
+} Cut;
+bool BatchCut = false;   // the open batch draws cut-outs
+
+const char* const kCutVertex =
+    "#version 130\n"
+    "out vec2 uv;\n"
+    "flat out vec4 tint;\n"
+    "void main() {\n"
+    "    uv = gl_MultiTexCoord0.xy;\n"
+    "    tint = gl_Color;\n"
+    "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+    "}\n";
+const char* const kCutFragment =
+    "#version 130\n"
+    "uniform sampler2D image;\n"
+    "in vec2 uv;\n"
+    "flat in vec4 tint;\n"
+    "void main() {\n"
+    "    vec4 c = texture2D(image, uv) * tint;\n"
+    "    if (c.a < 0.5) discard;\n"
+    "    gl_FragColor = c;\n"
+    "}\n";
+
+// Compiles and links the cut-out shader; 0 (with the reason logged) when
+// the context cannot.
+unsigned CutOutProgram(ZOLTSys& s) {
+    auto create = (PFNGLCREATESHADERPROC)glfwGetProcAddress("glCreateShader");
+    auto source = (PFNGLSHADERSOURCEPROC)glfwGetProcAddress("glShaderSource");
+    auto compile = (PFNGLCOMPILESHADERPROC)glfwGetProcAddress("glCompileShader");
+    auto shaderiv = (PFNGLGETSHADERIVPROC)glfwGetProcAddress("glGetShaderiv");
+    auto shaderLog = (PFNGLGETSHADERINFOLOGPROC)glfwGetProcAddress("glGetShaderInfoLog");
+    auto dropShader = (PFNGLDELETESHADERPROC)glfwGetProcAddress("glDeleteShader");
+    auto program = (PFNGLCREATEPROGRAMPROC)glfwGetProcAddress("glCreateProgram");
+    auto attach = (PFNGLATTACHSHADERPROC)glfwGetProcAddress("glAttachShader");
+    auto link = (PFNGLLINKPROGRAMPROC)glfwGetProcAddress("glLinkProgram");
+    auto programiv = (PFNGLGETPROGRAMIVPROC)glfwGetProcAddress("glGetProgramiv");
+    auto programLog = (PFNGLGETPROGRAMINFOLOGPROC)glfwGetProcAddress("glGetProgramInfoLog");
+    auto dropProgram = (PFNGLDELETEPROGRAMPROC)glfwGetProcAddress("glDeleteProgram");
+    if (!create || !source || !compile || !shaderiv || !shaderLog || !dropShader || !program || !attach || !link ||
+        !programiv || !programLog || !dropProgram || !Cut.use) {
+        s.Debuglog("Renderer: no shaders in this context, cut-outs use the alpha test");
+        return 0;
+    }
+    char why[256] = "";
+    unsigned p = program();
+    bool ok = p != 0;
+    for (int k = 0; k < 2 && ok; k++) {
+        unsigned sh = create(k == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        const char* text = k == 0 ? kCutVertex : kCutFragment;
+        source(sh, 1, &text, nullptr);
+        compile(sh);
+        int done = 0;
+        shaderiv(sh, GL_COMPILE_STATUS, &done);
+        if (!done) {
+            shaderLog(sh, sizeof why, nullptr, why);
+            ok = false;
+        } else {
+            attach(p, sh);
+        }
+        dropShader(sh);   // kept alive by the program it is attached to
+    }
+    if (ok) {
+        link(p);
+        int done = 0;
+        programiv(p, GL_LINK_STATUS, &done);
+        if (!done) {
+            programLog(p, sizeof why, nullptr, why);
+            ok = false;
+        }
+    }
+    if (ok) return p;
+    if (p) dropProgram(p);
+    for (char* c = why; *c; c++)
+        if (*c == '\n') *c = ' ';
+    s.Debuglog(s.fstrSys("Renderer: cut-out shader unavailable (%s), using the alpha test", why));
+    return 0;
+}
+
+// State of a cut-out batch: no blending, transparent texels dropped, one
+// colour per triangle.
+void BeginCutOut(ZOLTSys& s) {
+    if (!Cut.looked) {
+        Cut.looked = true;
+        Cut.use = (PFNGLUSEPROGRAMPROC)glfwGetProcAddress("glUseProgram");
+        Cut.prog = CutOutProgram(s);
+        GLint bits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &bits);
+        Cut.depth = bits >= 24;
+        if (!Cut.depth) s.Debuglog(s.fstrSys("Renderer: %i depth bits, cut-outs drawn in order", (int)bits));
+    }
+    glDisable(GL_BLEND);
+    Cut.shading = Cut.prog && s.CutOutShader;
+    if (Cut.shading) {
+        Cut.use(Cut.prog);
+    } else {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.5f);
+        glShadeModel(GL_FLAT);
+    }
+}
+
+// Back to the state every other batch draws in.
+void EndCutOut() {
+    glEnable(GL_BLEND);
+    if (Cut.shading) {
+        Cut.use(0);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+        glShadeModel(GL_SMOOTH);
+    }
+}
+
+// Quad q's two triangles: corners (0, 1, 2) and (0, 2, 3). The reversed
+// list holds the quads from last to first: its tail from quad
+// kQuadCap - n on draws quads n - 1 down to 0.
 unsigned short QuadIndex[kQuadCap * 6];
+unsigned short ReverseIndex[kQuadCap * 6];
 struct QuadIndexFill {
     QuadIndexFill() {
         for (int q = 0; q < kQuadCap; q++) {
@@ -86,8 +225,16 @@ struct QuadIndexFill {
             i[4] = (unsigned short)(b + 2);
             i[5] = (unsigned short)(b + 3);
         }
+        for (int q = 0; q < kQuadCap; q++)
+            for (int k = 0; k < 6; k++) ReverseIndex[q * 6 + k] = QuadIndex[(kQuadCap - 1 - q) * 6 + k];
     }
 } quadIndexFill;
+
+// Depth of the n-th cut-out of a pass (n from 1): steps of 2^-20 down
+// from the far plane, eight apart in a 24-bit buffer, distinct for far
+// more cut-outs than a draw list holds.
+static_assert(kDrawListRecords < (1 << 20), "cut-out depths must stay distinct");
+inline float CutDepth(int n) { return 1.0f - (float)n / (float)(1 << 20); }
 
 // Creates the two buffer objects on first use in a context.
 bool BufferObjects() {
@@ -100,9 +247,12 @@ bool BufferObjects() {
     if (!Buf.gen || !Buf.bind || !Buf.data || !Buf.del) return false;
     Buf.gen(1, &Buf.vbo);
     Buf.gen(1, &Buf.ibo);
-    if (Buf.vbo == 0 || Buf.ibo == 0) return false;
+    Buf.gen(1, &Buf.rbo);
+    if (Buf.vbo == 0 || Buf.ibo == 0 || Buf.rbo == 0) return false;
     Buf.bind(GL_ELEMENT_ARRAY_BUFFER, Buf.ibo);
     Buf.data(GL_ELEMENT_ARRAY_BUFFER, sizeof QuadIndex, QuadIndex, GL_STATIC_DRAW);
+    Buf.bind(GL_ELEMENT_ARRAY_BUFFER, Buf.rbo);
+    Buf.data(GL_ELEMENT_ARRAY_BUFFER, sizeof ReverseIndex, ReverseIndex, GL_STATIC_DRAW);
     Buf.bind(GL_ELEMENT_ARRAY_BUFFER, 0);
     Buf.ok = true;
     return true;
@@ -129,17 +279,19 @@ struct Colour {
 inline Colour ColourA(const double* r) { return {{Chan(r[11]), Chan(r[12]), Chan(r[13]), Chan(r[10])}}; }
 inline Colour ColourB(const double* r) { return {{Chan(r[15]), Chan(r[16]), Chan(r[17]), Chan(r[14])}}; }
 
-// Sends the gathered quads to GL; the batch itself stays open.
-void FlushVertices(int immediate) {
+// Sends the gathered quads to GL, last-first when reversed; the batch
+// itself stays open.
+void FlushVertices(int immediate, bool reversed) {
     if (QuadCount == 0) return;
+    const unsigned short* order = reversed ? &ReverseIndex[(kQuadCap - QuadCount) * 6] : QuadIndex;
     if (immediate) {
         glBegin(GL_TRIANGLES);
         for (int q = 0; q < QuadCount; q++) {
             for (int k = 0; k < 6; k++) {
-                const Vertex& v = Verts[QuadIndex[q * 6 + k]];
+                const Vertex& v = Verts[order[q * 6 + k]];
                 glColor4ub(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
                 glTexCoord2f(v.u, v.v);
-                glVertex2f(v.x, v.y);
+                glVertex3f(v.x, v.y, v.z);
             }
         }
         glEnd();
@@ -148,19 +300,19 @@ void FlushVertices(int immediate) {
     }
     bool buffers = BufferObjects();
     const char* base = reinterpret_cast<const char*>(Verts);
-    const void* indices = QuadIndex;
+    const void* indices = order;
     if (buffers) {
         // Orphan and refill: the driver may still read the previous batch.
         Buf.bind(GL_ARRAY_BUFFER, Buf.vbo);
         Buf.data(GL_ARRAY_BUFFER, (GLsizeiptr)(sizeof(Vertex) * 4 * QuadCount), Verts, GL_STREAM_DRAW);
-        Buf.bind(GL_ELEMENT_ARRAY_BUFFER, Buf.ibo);
+        Buf.bind(GL_ELEMENT_ARRAY_BUFFER, reversed ? Buf.rbo : Buf.ibo);
         base = nullptr;
-        indices = nullptr;
+        indices = reinterpret_cast<const void*>((order - (reversed ? ReverseIndex : QuadIndex)) * sizeof(unsigned short));
     }
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, x));
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, x));
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, u));
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), base + offsetof(Vertex, rgba));
     glDrawElements(GL_TRIANGLES, QuadCount * 6, GL_UNSIGNED_SHORT, indices);
@@ -174,6 +326,28 @@ void FlushVertices(int immediate) {
     QuadCount = 0;
 }
 
+// Sends the open batch's quads. Cut-outs go last-first against depth
+// when there are enough of them to pile up: clearing and testing depth
+// costs about as much as a few hundred sprites' shading, so smaller
+// batches are drawn in order (still correct: they lie over all before).
+// The pass's first such batch clears the depth buffer.
+constexpr int kDepthQuads = 1024;
+void FlushBatch(ZOLTSys& s) {
+    bool depth = BatchCut && Cut.depth && QuadCount >= kDepthQuads;
+    if (depth) {
+        if (!s.CutDepthReady) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(1);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            s.CutDepthReady = 1;
+        }
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+    }
+    FlushVertices(s.ImmediateMode, depth);
+    if (depth) glDisable(GL_DEPTH_TEST);
+}
+
 struct Corner {
     float x, y, u, v;
     Colour c;
@@ -181,11 +355,11 @@ struct Corner {
 
 // Adds one quad, corners in order around it, to the open batch.
 inline void QuadV(ZOLTSys& s, const Corner& a, const Corner& b, const Corner& c, const Corner& d) {
-    if (QuadCount + 1 > kQuadCap) FlushVertices(s.ImmediateMode);
+    if (QuadCount + 1 > kQuadCap) FlushBatch(s);
     Vertex* v = &Verts[QuadCount * 4];
     const Corner* k[4] = {&a, &b, &c, &d};
     for (int i = 0; i < 4; i++)
-        v[i] = {k[i]->x, k[i]->y, k[i]->u, k[i]->v, {k[i]->c.c[0], k[i]->c.c[1], k[i]->c.c[2], k[i]->c.c[3]}};
+        v[i] = {k[i]->x, k[i]->y, QuadZ, k[i]->u, k[i]->v, {k[i]->c.c[0], k[i]->c.c[1], k[i]->c.c[2], k[i]->c.c[3]}};
     QuadCount++;
 }
 
@@ -235,12 +409,15 @@ void BindTexture(ZOLTSys& s, int t) {
 //------------------------------------------------------------------------
 // [SECTION] Batches
 //------------------------------------------------------------------------
-// Opens a batch for texture t unless the open one already serves it.
-void OpenBatch(ZOLTSys& s, int t) {
-    if (s.TexUse == t && s.TriCount <= kBatchLimit) return;
+// Opens a batch for texture t, of cut-outs or not, unless the open one
+// already serves it.
+void OpenBatch(ZOLTSys& s, int t, bool cut = false) {
+    if (s.TexUse == t && BatchCut == cut && s.TriCount <= kBatchLimit) return;
     if (s.TexUse != -1) s.CloseBatch();
     s.TexUse = t;
     BindTexture(s, t);
+    if (cut) BeginCutOut(s);
+    BatchCut = cut;
     s.TriCount = 0;
     s.BatchCount++;
 }
@@ -311,6 +488,12 @@ bool TrimApplies(const ZOLTSys& s, const double* r, int slot, int& pad) {
     return true;
 }
 
+// True when the frame of record r may be drawn as a cut-out (see the
+// notes at the top); TrimApplies has vouched for the tint being uniform.
+bool CutOutApplies(const ZOLTSys& s, const double* r, int slot, int frame) {
+    return s.CutOut && PassBlend == 1 && s.RenderMode == 0 && Chan(r[10]) == 255 && iTrim[slot][(size_t)frame].solid;
+}
+
 // Draws the frame of record r as its ink rectangle: the cell's quad of
 // half sizes e, f, cut down to the ink bounds (plus pad texels, within the
 // cell) with texture coordinates cut to match. A frame without ink adds
@@ -347,16 +530,20 @@ void ImageCommand(ZOLTSys& s, int i, bool blur) {
         ImageBlur[slot].assign((size_t)iSize[slot] * iSize[slot] * 4, 0);
     if (!PixelsFit(blur ? ImageBlur[slot] : Image[slot], slot)) return;
     FixFrame(i, slot);
-    OpenBatch(s, blur ? slot + 200 : slot);
+    int frame = (int)DrawR[i + 29], pad = 0;
+    bool trim = !blur && TrimApplies(s, r, slot, pad);
+    bool cut = trim && CutOutApplies(s, r, slot, frame);
+    OpenBatch(s, blur ? slot + 200 : slot, cut);
+    if (cut) QuadZ = CutDepth(++s.CutOutCount);
     double e = r[3] * iSizeScaled[slot], f = r[4] * iSizeScaled[slot];
-    int pad = 0;
-    if (!blur && TrimApplies(s, r, slot, pad) && TrimmedBox(s, r, slot, (int)DrawR[i + 29], pad, e, f)) {
+    if (trim && TrimmedBox(s, r, slot, frame, pad, e, f)) {
         s.TrimmedCount++;
     } else {
         float tx0, ty0, tx1, ty1;
         FrameRect(i, slot, tx0, ty0, tx1, ty1);
         Box(s, r, e, f, tx0, ty0, tx1, ty1);
     }
+    QuadZ = 0;
     s.TriCount += 1;
     s.PolyCount += 2;
     s.ObjCount += 1;
@@ -369,7 +556,9 @@ void ImageCommand(ZOLTSys& s, int i, bool blur) {
 //------------------------------------------------------------------------
 // Draws what the open batch holds and closes it.
 void ZOLTSys::CloseBatch() {
-    if (TexUse != -1) FlushVertices(ImmediateMode);
+    if (TexUse != -1) FlushBatch(*this);
+    if (BatchCut) EndCutOut();
+    BatchCut = false;
     QuadCount = 0;
     TexUse = -1;
 }
@@ -382,6 +571,8 @@ void ZOLTSys::ForgetTextures() {
     for (int i = 0; i < kImageSlots; i++) ImageTex[i] = BlurTex[i] = TexObject();
     WhiteTex = TexObject();
     Buf = BufferPath();
+    Cut = CutOutPath();
+    BatchCut = false;
     QuadCount = 0;
     TexUse = -1;
 }

@@ -54,6 +54,7 @@ extern int iFramesSquare[kImageSlots];
 // once anything paints the slot they no longer apply.
 struct FrameTrim {
     unsigned short x0, y0, x1, y1;
+    unsigned char solid;   // 1: every texel fully transparent or fully opaque
 };
 extern std::vector<FrameTrim> iTrim[kImageSlots];
 extern unsigned iTrimGen[kImageSlots];
@@ -100,6 +101,10 @@ public:
     int ImmediateMode = 0;   // 1 sends batches through glBegin/glEnd instead of vertex arrays
     int TrimFrames = 1;      // 0 draws every frame as its whole cell (for comparisons)
     int TrimmedCount = 0;    // image commands the last pass drew as their ink only
+    int CutOut = 1;          // 0 blends every sprite, cut-outs included (for comparisons)
+    int CutOutCount = 0;     // image commands the last pass drew as cut-outs
+    int CutOutShader = 1;    // 0 draws cut-outs with the fixed pipeline's alpha test (for comparisons)
+    int CutDepthReady = 0;   // the depth buffer was cleared for this pass's cut-outs
     std::vector<unsigned char> WhiteBlock;   // 8x8 opaque white texture of the shapes
     // One renderer per command kind; i is the record's first slot in DrawR.
     void RenderRect(int i);
