@@ -8,7 +8,10 @@ qh_start_xvfb() {
   # file, so programs starting servers at the same time cannot collide.
   local numfile n="" i
   numfile=$(mktemp)
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$numfile" >/dev/null 2>&1 &
+  # -noreset: by default the server resets whenever its last client
+  # leaves, and a program connecting during that reset is refused ("Failed
+  # to open display"); tests open and close one window after another.
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$numfile" >/dev/null 2>&1 &
   QH_XVFB_PID=$!
   trap 'qh_stop_xvfb' EXIT
   # Up to 30 s: a loaded machine can be slow to start the server. The

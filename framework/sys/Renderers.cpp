@@ -24,8 +24,8 @@
 // blending: every pixel it covers ends up either the sprite's colour or
 // as it was, which is what blending would leave too. Such sprites gather
 // in batches of their own, drawn with blending off, transparent texels
-// discarded and the one colour not interpolated (a small shader, or the
-// alpha test and flat shading where no shader compiles): a software
+// discarded and the one colour not interpolated (a small fragment
+// program, or the alpha test where there is none): a software
 // rasteriser then neither reads nor mixes the pixels underneath. Where
 // the window has a 24-bit depth buffer, each cut-out of the pass also gets
 // a depth one step nearer than the one before, and a large batch of them
@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "ZOLTSys.h"
 
@@ -88,89 +89,56 @@ struct BufferPath {
     unsigned vbo = 0, ibo = 0, rbo = 0;   // vertices, quads, quads last-first
 } Buf;
 
-// The cut-out shader, built once per context. Without it (no GLSL 1.30)
-// cut-outs use the fixed pipeline's alpha test and flat shading.
+// The cut-out fragment program, loaded once per context. Without it
+// cut-outs use the fixed pipeline's alpha test.
 struct CutOutPath {
     bool looked = false;
-    bool depth = false;   // the framebuffer has depth enough to order them
-    bool shading = false; // the open cut-out batch uses the shader
+    bool depth = false;     // the framebuffer has depth enough to order them
+    bool programmed = false;   // the open cut-out batch uses the program
     unsigned prog = 0;
-    PFNGLUSEPROGRAMPROC use = nullptr;
+    PFNGLBINDPROGRAMARBPROC bind = nullptr;
 } Cut;
 bool BatchCut = false;   // the open batch draws cut-outs
 
-const char* const kCutVertex =
-    "#version 130\n"
-    "out vec2 uv;\n"
-    "flat out vec4 tint;\n"
-    "void main() {\n"
-    "    uv = gl_MultiTexCoord0.xy;\n"
-    "    tint = gl_Color;\n"
-    "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
-    "}\n";
-const char* const kCutFragment =
-    "#version 130\n"
-    "uniform sampler2D image;\n"
-    "in vec2 uv;\n"
-    "flat in vec4 tint;\n"
-    "void main() {\n"
-    "    vec4 c = texture2D(image, uv) * tint;\n"
-    "    if (c.a < 0.5) discard;\n"
-    "    gl_FragColor = c;\n"
-    "}\n";
+// The cut-out fragment program: the frame's texel times the tint, or
+// nothing where that is transparent. Texture coordinates are taken as
+// they come (no projective divide), and the vertex stage stays the fixed
+// one. An assembly program, not GLSL: building the GLSL compiler's
+// tables would cost the process about 10 MB.
+const char* const kCutProgram =
+    "!!ARBfp1.0\n"
+    "TEMP c, keep;\n"
+    "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
+    "MUL c, c, fragment.color;\n"
+    "SUB keep, c.w, 0.5;\n"
+    "KIL keep.w;\n"
+    "MOV result.color, c;\n"
+    "END\n";
 
-// Compiles and links the cut-out shader; 0 (with the reason logged) when
-// the context cannot.
+// Loads the cut-out program; 0 (with the reason logged) when the context
+// cannot.
 unsigned CutOutProgram(ZOLTSys& s) {
-    auto create = (PFNGLCREATESHADERPROC)glfwGetProcAddress("glCreateShader");
-    auto source = (PFNGLSHADERSOURCEPROC)glfwGetProcAddress("glShaderSource");
-    auto compile = (PFNGLCOMPILESHADERPROC)glfwGetProcAddress("glCompileShader");
-    auto shaderiv = (PFNGLGETSHADERIVPROC)glfwGetProcAddress("glGetShaderiv");
-    auto shaderLog = (PFNGLGETSHADERINFOLOGPROC)glfwGetProcAddress("glGetShaderInfoLog");
-    auto dropShader = (PFNGLDELETESHADERPROC)glfwGetProcAddress("glDeleteShader");
-    auto program = (PFNGLCREATEPROGRAMPROC)glfwGetProcAddress("glCreateProgram");
-    auto attach = (PFNGLATTACHSHADERPROC)glfwGetProcAddress("glAttachShader");
-    auto link = (PFNGLLINKPROGRAMPROC)glfwGetProcAddress("glLinkProgram");
-    auto programiv = (PFNGLGETPROGRAMIVPROC)glfwGetProcAddress("glGetProgramiv");
-    auto programLog = (PFNGLGETPROGRAMINFOLOGPROC)glfwGetProcAddress("glGetProgramInfoLog");
-    auto dropProgram = (PFNGLDELETEPROGRAMPROC)glfwGetProcAddress("glDeleteProgram");
-    if (!create || !source || !compile || !shaderiv || !shaderLog || !dropShader || !program || !attach || !link ||
-        !programiv || !programLog || !dropProgram || !Cut.use) {
-        s.Debuglog("Renderer: no shaders in this context, cut-outs use the alpha test");
+    auto gen = (PFNGLGENPROGRAMSARBPROC)glfwGetProcAddress("glGenProgramsARB");
+    auto bind = (PFNGLBINDPROGRAMARBPROC)glfwGetProcAddress("glBindProgramARB");
+    auto text = (PFNGLPROGRAMSTRINGARBPROC)glfwGetProcAddress("glProgramStringARB");
+    auto drop = (PFNGLDELETEPROGRAMSARBPROC)glfwGetProcAddress("glDeleteProgramsARB");
+    if (!glfwExtensionSupported("GL_ARB_fragment_program") || !gen || !bind || !text || !drop) {
+        s.Debuglog("Renderer: no fragment programs in this context, cut-outs use the alpha test");
         return 0;
     }
-    char why[256] = "";
-    unsigned p = program();
-    bool ok = p != 0;
-    for (int k = 0; k < 2 && ok; k++) {
-        unsigned sh = create(k == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-        const char* text = k == 0 ? kCutVertex : kCutFragment;
-        source(sh, 1, &text, nullptr);
-        compile(sh);
-        int done = 0;
-        shaderiv(sh, GL_COMPILE_STATUS, &done);
-        if (!done) {
-            shaderLog(sh, sizeof why, nullptr, why);
-            ok = false;
-        } else {
-            attach(p, sh);
-        }
-        dropShader(sh);   // kept alive by the program it is attached to
+    while (glGetError() != GL_NO_ERROR) {
     }
-    if (ok) {
-        link(p);
-        int done = 0;
-        programiv(p, GL_LINK_STATUS, &done);
-        if (!done) {
-            programLog(p, sizeof why, nullptr, why);
-            ok = false;
-        }
-    }
-    if (ok) return p;
-    if (p) dropProgram(p);
-    for (char* c = why; *c; c++)
-        if (*c == '\n') *c = ' ';
-    s.Debuglog(s.fstrSys("Renderer: cut-out shader unavailable (%s), using the alpha test", why));
+    unsigned p = 0;
+    gen(1, &p);
+    bind(GL_FRAGMENT_PROGRAM_ARB, p);
+    text(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)strlen(kCutProgram), kCutProgram);
+    GLint at = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &at);
+    bind(GL_FRAGMENT_PROGRAM_ARB, 0);
+    if (p != 0 && at == -1 && glGetError() == GL_NO_ERROR) return p;
+    const char* why = (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+    s.Debuglog(s.fstrSys("Renderer: cut-out program refused at %i (%s), using the alpha test", (int)at, why ? why : ""));
+    if (p) drop(1, &p);
     return 0;
 }
 
@@ -179,7 +147,7 @@ unsigned CutOutProgram(ZOLTSys& s) {
 void BeginCutOut(ZOLTSys& s) {
     if (!Cut.looked) {
         Cut.looked = true;
-        Cut.use = (PFNGLUSEPROGRAMPROC)glfwGetProcAddress("glUseProgram");
+        Cut.bind = (PFNGLBINDPROGRAMARBPROC)glfwGetProcAddress("glBindProgramARB");
         Cut.prog = CutOutProgram(s);
         GLint bits = 0;
         glGetIntegerv(GL_DEPTH_BITS, &bits);
@@ -187,24 +155,26 @@ void BeginCutOut(ZOLTSys& s) {
         if (!Cut.depth) s.Debuglog(s.fstrSys("Renderer: %i depth bits, cut-outs drawn in order", (int)bits));
     }
     glDisable(GL_BLEND);
-    Cut.shading = Cut.prog && s.CutOutShader;
-    if (Cut.shading) {
-        Cut.use(Cut.prog);
+    glShadeModel(GL_FLAT);
+    Cut.programmed = Cut.prog && s.CutOutShader;
+    if (Cut.programmed) {
+        Cut.bind(GL_FRAGMENT_PROGRAM_ARB, Cut.prog);
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
     } else {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.5f);
-        glShadeModel(GL_FLAT);
     }
 }
 
 // Back to the state every other batch draws in.
 void EndCutOut() {
     glEnable(GL_BLEND);
-    if (Cut.shading) {
-        Cut.use(0);
+    glShadeModel(GL_SMOOTH);
+    if (Cut.programmed) {
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        Cut.bind(GL_FRAGMENT_PROGRAM_ARB, 0);
     } else {
         glDisable(GL_ALPHA_TEST);
-        glShadeModel(GL_SMOOTH);
     }
 }
 

@@ -103,7 +103,7 @@ public:
     int TrimmedCount = 0;    // image commands the last pass drew as their ink only
     int CutOut = 1;          // 0 blends every sprite, cut-outs included (for comparisons)
     int CutOutCount = 0;     // image commands the last pass drew as cut-outs
-    int CutOutShader = 1;    // 0 draws cut-outs with the fixed pipeline's alpha test (for comparisons)
+    int CutOutShader = 1;    // 0 draws cut-outs with the alpha test, not the fragment program (for comparisons)
     int CutDepthReady = 0;   // the depth buffer was cleared for this pass's cut-outs
     std::vector<unsigned char> WhiteBlock;   // 8x8 opaque white texture of the shapes
     // One renderer per command kind; i is the record's first slot in DrawR.
