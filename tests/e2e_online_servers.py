@@ -141,26 +141,46 @@ def tail(game):
     return "\n".join(game.log_text().splitlines()[-15:])
 
 
+class Scratch:
+    """A scratch copy of the game's folder with its own player files; on
+    leaving, the game (if still running) is killed, the server closed and,
+    unless KEEP_E2E is set, the folder removed."""
+
+    def __enter__(self):
+        self.folder = qhdrive.scratch_copy(BINARY, prefix="quillhop_online_")
+        home = os.path.join(self.folder, "home")
+        self.env = {"QUILLHOP_HOME": self.folder, "HOME": home,
+                    "XDG_DATA_HOME": os.path.join(home, "data"),
+                    "XDG_CONFIG_HOME": os.path.join(home, "config")}
+        os.makedirs(home, exist_ok=True)
+        self.run_env = dict(os.environ)
+        self.run_env.update(self.env)
+        self.game = None
+        self.srv = None
+        return self
+
+    def __exit__(self, *exc):
+        if self.game and self.game.proc.poll() is None:
+            self.game.proc.kill()
+            self.game.proc.wait()
+        if self.srv:
+            self.srv.close()
+        if os.environ.get("KEEP_E2E") is None:
+            shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+
 def run_case(name, modes, host, pattern, good, root):
-    folder = qhdrive.scratch_copy(BINARY, prefix="quillhop_online_")
-    env = {"QUILLHOP_HOME": folder, "HOME": os.path.join(folder, "home"),
-           "XDG_DATA_HOME": os.path.join(folder, "home", "data"),
-           "XDG_CONFIG_HOME": os.path.join(folder, "home", "config")}
-    os.makedirs(env["HOME"], exist_ok=True)
-    run_env = dict(os.environ)
-    run_env.update(env)
-    srv = None
-    game = None
-    try:
+    with Scratch() as s:
         if modes is not None:
             argv = [os.path.join(root, "good.txt") if a == "GOOD" else a for a in modes]
-            port, srv, served = persist_servers.start(argv)
+            port, s.srv, served = persist_servers.start(argv)
         else:
             probe = persist_servers.listen()
             port = probe.getsockname()[1]
             probe.close()  # nothing listens there now
-        prepare(folder, host or "127.0.0.1", port, run_env)
-        game = qhdrive.Game(folder, env=env)
+        prepare(s.folder, host or "127.0.0.1", port, s.run_env)
+        game = s.game = qhdrive.Game(s.folder, env=s.env)
         answered = exchange(game, 1, pattern, name)
         text = game.log_text()
         failures = re.findall(r"HTTP: \[.*", text)
@@ -177,30 +197,16 @@ def run_case(name, modes, host, pattern, good, root):
               (name, answered, failures[0] if failures else "tables shown"), flush=True)
         if game.quit() != 0:
             raise Failed("%s: the game exited badly" % name)
-    finally:
-        if game and game.proc.poll() is None:
-            game.proc.kill()
-            game.proc.wait()
-        if srv:
-            srv.close()
-        if os.environ.get("KEEP_E2E") is None:
-            shutil.rmtree(folder, ignore_errors=True)
 
 
 def come_back(root):
     """A reset at start-up, then a good reply when Options is left with the
     back control: the online page appears."""
     name = "comes back after a failure"
-    folder = qhdrive.scratch_copy(BINARY, prefix="quillhop_online_")
-    env = {"QUILLHOP_HOME": folder, "HOME": os.path.join(folder, "home")}
-    os.makedirs(env["HOME"], exist_ok=True)
-    run_env = dict(os.environ)
-    run_env.update(env)
-    port, srv, served = persist_servers.start(["reset", "+", "sized", os.path.join(root, "good.txt")])
-    game = None
-    try:
-        prepare(folder, "127.0.0.1", port, run_env)
-        game = qhdrive.Game(folder, env=env)
+    with Scratch() as s:
+        port, s.srv, served = persist_servers.start(["reset", "+", "sized", os.path.join(root, "good.txt")])
+        prepare(s.folder, "127.0.0.1", port, s.run_env)
+        game = s.game = qhdrive.Game(s.folder, env=s.env)
         exchange(game, 1, r"HTTP: \[reply\] connection lost", name + " (first)")
         game.wait_loaded()
         hold("Right")      # title: Start -> Options
@@ -216,13 +222,6 @@ def come_back(root):
         print("ok   %-28s F10 answered %.1f s after sending" % (name, answered), flush=True)
         if game.quit() != 0:
             raise Failed("%s: the game exited badly" % name)
-    finally:
-        if game and game.proc.poll() is None:
-            game.proc.kill()
-            game.proc.wait()
-        srv.close()
-        if os.environ.get("KEEP_E2E") is None:
-            shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():

@@ -10,43 +10,15 @@
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
 
-// Last: Xlib defines macros (None, Bool, AnyKey) that clash with the above.
-#include <X11/Xlib.h>
+// Last: it brings in Xlib, whose macros clash with the above.
+#include "x11_helpers.h"
 
 namespace {
-// First line of a command's output.
-std::string FirstLine(const char* cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd, "r")) {
-        char line[256];
-        if (fgets(line, sizeof line, p)) out = line;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 // Starts an xdotool script in the background: presses must be held while
 // the poll runs, so the test keeps pumping instead of waiting for it.
 void Xdotool(const std::string& args) {
     std::string cmd = "(xdotool " + args + ") >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-// Asks the window to close as a window manager would (WM_DELETE_WINDOW).
-void SendClose(unsigned long id) {
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = id;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, id, False, NoEventMask, &e);
-    XFlush(d);
-    XCloseDisplay(d);
 }
 
 class InputWindow : public testing::Test {

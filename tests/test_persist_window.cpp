@@ -14,38 +14,10 @@
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
 
-// Last: Xlib defines macros (None, Bool) that clash with the above.
-#include <X11/Xlib.h>
+// Last: it brings in Xlib, whose macros clash with the above.
+#include "x11_helpers.h"
 
 namespace {
-
-std::string FirstLine(const char* cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd, "r")) {
-        char line[256];
-        if (fgets(line, sizeof line, p)) out = line;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-// Asks the window to close as a window manager would, and waits until the
-// X server has passed the request on.
-void SendCloseAndSync(unsigned long id) {
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = id;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, id, False, NoEventMask, &e);
-    XSync(d, False);
-    XCloseDisplay(d);
-}
 
 // A loopback port that takes connections into its backlog and never
 // answers: the exchange waits until its deadline.
@@ -84,7 +56,7 @@ TEST(PersistWindow, WindowEventsFlowWhileTheExchangeWaits) {
 
     SilentPort silent;
     ASSERT_GT(silent.port, 0);
-    SendCloseAndSync(strtoul(id.c_str(), nullptr, 10));
+    SendClose(strtoul(id.c_str(), nullptr, 10));
     ASys.URLDeadlineMs = 1500;
     testing::internal::CaptureStdout();
     ASys.URLData("127.0.0.1:" + std::to_string(silent.port), "x");

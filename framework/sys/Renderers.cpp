@@ -115,11 +115,11 @@ const char* const kCutProgram =
     "MOV result.color, c;\n"
     "END\n";
 
-// Loads the cut-out program; 0 (with the reason logged) when the context
-// cannot.
+// Loads the cut-out program (Cut.bind looked up already); 0, with the
+// reason logged, when the context cannot.
 unsigned CutOutProgram(ZOLTSys& s) {
     auto gen = (PFNGLGENPROGRAMSARBPROC)glfwGetProcAddress("glGenProgramsARB");
-    auto bind = (PFNGLBINDPROGRAMARBPROC)glfwGetProcAddress("glBindProgramARB");
+    auto bind = Cut.bind;
     auto text = (PFNGLPROGRAMSTRINGARBPROC)glfwGetProcAddress("glProgramStringARB");
     auto drop = (PFNGLDELETEPROGRAMSARBPROC)glfwGetProcAddress("glDeleteProgramsARB");
     if (!glfwExtensionSupported("GL_ARB_fragment_program") || !gen || !bind || !text || !drop) {
