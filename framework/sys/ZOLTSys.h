@@ -89,6 +89,11 @@ public:
     // ms between showing its frame and letting the window deliver events,
     // which makes a slow machine on demand. -1 until the environment is read.
     int FrameDelayMs = -1;
+    // Benchmark switch (QH_FPS_LOG=1): logs the frames shown each second.
+    int FpsLog = -1;
+    long long FpsSince = 0;
+    int FpsFrames = 0;
+    void LogFrameRate();
 
     // Render-pass state: TexUse -1 no batch open, -2 the white block,
     // 0..104 an image slot, 200 and up a slot's blurred pixels.

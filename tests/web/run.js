@@ -19,10 +19,10 @@ function check(ok, what) {
 }
 
 // Opens the game at 800 x 600 and waits for its title screen.
-async function openGame(t, { touch = false } = {}) {
+async function openGame(t, { touch = false, query = '' } = {}) {
   const page = await openPage(t.browser);
   if (touch) await page.setViewport({ width: 800, height: 640, hasTouch: true });
-  await page.goto(`${t.url}/index.html?size=800x600`);
+  await page.goto(`${t.url}/index.html?size=800x600${query}`);
   await waitLog(page, /^\s*\d+> Screen: title$/, { timeout: STEP_MS, step: 'the title screen after loading' });
   await page.focus('#canvas');
   return page;
@@ -74,6 +74,35 @@ const CASES = [
         const colours = new Set(px.slice(1).map((p) => p.slice(0, 3).join(','))).size;
         if (g > 120 && g > r + 40 && g > b + 40 && colours > 40) break;
         check(Date.now() < deadline, `the title was never drawn: start button ${px[0]}, ${colours} colours in the grid`);
+      }
+      return page;
+    },
+  },
+  {
+    // Without a fixed size the canvas fills the window above the controls
+    // line, and its drawing buffer follows its size on the page pixel for
+    // pixel (the browser never scales the picture), also after a resize.
+    name: 'canvas_fills_window',
+    async run(t) {
+      const page = await openPage(t.browser, { width: 1000, height: 700 });
+      await page.goto(`${t.url}/index.html`);
+      await waitLog(page, /Screen: title$/, { timeout: STEP_MS, step: 'the title screen after loading' });
+      const sizes = () => page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        const r = c.getBoundingClientRect();
+        return { css: [r.width, r.height], buffer: [c.width, c.height], controls: document.getElementById('controls').getBoundingClientRect().height };
+      });
+      for (const [w, h] of [[1000, 700], [640, 900]]) {
+        await page.setViewport({ width: w, height: h });
+        const deadline = Date.now() + STEP_MS;
+        let s;
+        for (;;) {
+          s = await sizes();
+          const fills = s.css[0] === w && Math.abs(s.css[1] + s.controls - h) <= 1;
+          if (fills && s.buffer[0] === Math.round(s.css[0]) && s.buffer[1] === Math.round(s.css[1])) break;
+          check(Date.now() < deadline, `at ${w} x ${h}: canvas ${s.css} on the page, buffer ${s.buffer}, controls ${s.controls} high`);
+          await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+        }
       }
       return page;
     },
@@ -171,6 +200,42 @@ const CASES = [
         }
       }
       await touch('touchEnd', []);
+      return page;
+    },
+  },
+  {
+    // Another window in front, or the tab hidden, freezes the game like an
+    // unfocused desktop window: at most one frame each 150 ms; it plays on
+    // when the page is in front again.
+    name: 'page_out_of_front_pauses',
+    async run(t) {
+      const page = await openGame(t, { query: '&QH_FPS_LOG=1' });
+      const rate = /Frame rate: ([\d.]+) frames a second/;
+      const ways = [
+        ['lost the focus', () => window.dispatchEvent(new FocusEvent('blur')), () => window.dispatchEvent(new FocusEvent('focus'))],
+        ['hidden', () => {
+          Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+          Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+          document.dispatchEvent(new Event('visibilitychange'));
+        }, () => {
+          delete document.hidden;
+          delete document.visibilityState;
+          document.dispatchEvent(new Event('visibilitychange'));
+        }],
+      ];
+      for (const [what, away, back] of ways) {
+        let at = mark(page);
+        await page.evaluate(away);
+        at = (await waitLog(page, new RegExp(`Page: ${what}$`), { from: at, timeout: STEP_MS, step: `the page ${what}` })).index;
+        // The first count after the change still holds frames from before it.
+        const first = await waitLog(page, rate, { from: at, timeout: STEP_MS, step: `a frame count after the page ${what}` });
+        const paused = await waitLog(page, rate, { from: first.index + 1, timeout: STEP_MS, step: `a whole second with the page ${what}` });
+        check(parseFloat(paused.match[1]) <= 7.5, `${paused.match[1]} frames a second with the page ${what}`);
+        at = mark(page);
+        await page.evaluate(back);
+        at = (await waitLog(page, /Page: in front again$/, { from: at, timeout: STEP_MS, step: `the page back from ${what}` })).index;
+        await waitLog(page, /Frame rate: ([89]|\d\d+)(\.\d)? frames/, { from: at, timeout: STEP_MS, step: `more than 7.5 frames a second back from ${what}` });
+      }
       return page;
     },
   },

@@ -199,15 +199,24 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     return EM_TRUE;   // no emulated mouse events, no scrolling or zooming
 }
 
+// Logs when the page starts or stops counting as focused.
+void NoteFocus(int focused, int visible) {
+    int before = PageFocused && PageVisible;
+    PageFocused = focused;
+    PageVisible = visible;
+    int now = PageFocused && PageVisible;
+    if (now == before) return;
+    if (!now) ReleaseAll();
+    ASys.Debuglog(now ? "Page: in front again" : (visible ? "Page: lost the focus" : "Page: hidden"));
+}
+
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
-    PageFocused = type == EMSCRIPTEN_EVENT_FOCUS;
-    if (!PageFocused) ReleaseAll();
+    NoteFocus(type == EMSCRIPTEN_EVENT_FOCUS, PageVisible);
     return EM_FALSE;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    PageVisible = e->hidden ? 0 : 1;
-    if (!PageVisible) ReleaseAll();
+    NoteFocus(PageFocused, e->hidden ? 0 : 1);
     return EM_FALSE;
 }
 
