@@ -7,9 +7,9 @@
 
 #include "ZOLTSys.h"
 
-void ZOLTSys::URLData(std::string host, std::string) {
+void ZOLTSys::URLData(std::string, std::string) {
     URLGrabbed.clear();
-    Debuglog(fstrSys("Online: [%s] no score exchange from the browser yet", host.c_str()));
+    Debuglog("Online: no score exchange from the browser yet");
 }
 
 void ZOLTSys::URLDataOld(std::string host, std::string pathAndQuery) { URLData(host, pathAndQuery); }

@@ -210,6 +210,13 @@ void NoteFocus(int focused, int visible) {
     ASys.Debuglog(now ? "Page: in front again" : (visible ? "Page: lost the focus" : "Page: hidden"));
 }
 
+// Keys released while the canvas had no focus never reach it: let go of
+// everything when it loses the focus.
+EM_BOOL OnCanvasBlur(int, const EmscriptenFocusEvent*, void*) {
+    ReleaseAll();
+    return EM_FALSE;
+}
+
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
     NoteFocus(type == EMSCRIPTEN_EVENT_FOCUS, PageVisible);
     return EM_FALSE;
@@ -279,6 +286,7 @@ void ZOLTSys::HookInputEvents() {
     emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
     emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
     emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_blur_callback(kCanvas, nullptr, EM_TRUE, OnCanvasBlur);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
