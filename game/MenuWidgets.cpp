@@ -107,12 +107,50 @@ void MyGame::LogScreenChange() {
     if (LoggedScreen != now) {
         LoggedScreen = now;
         LoggedChoice = choice;
+        BackQuiet = 0;
         Debuglog(fstr("Screen: %s", now));
         return;
     }
     if (LoggedChoice == choice) return;
     LoggedChoice = choice;
     Debuglog(fstr("Choice: %s %i", now, choice));
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Navigation and back keys
+//------------------------------------------------------------------------
+float MyGame::MenuJoy(int control) {
+    float v = Joy(control);
+    int key = 0, pad = 0;
+    switch (control) {
+    case 0: key = 265; break;  // Up
+    case 1: key = 262; break;  // Right
+    case 2: key = 264; break;  // Down
+    case 3: key = 263; break;  // Left
+    case 10: key = 257; pad = 335; break;  // Enter, keypad Enter
+    default: break;
+    }
+    if ((key && KeyHeld(key)) || (pad && KeyHeld(pad))) v = 1;
+    return v;
+}
+
+// Once per tick, before the screens: notes whether a back press that
+// starts now follows a quiet spell on this screen (LogScreenChange starts
+// the spell again whenever the screen changes).
+void MyGame::TrackBackKeys() {
+    bool down = PlayKey(97) != 0 || PlayKey(99) != 0;
+    if (down && !BackWasDown) BackFresh = BackQuiet >= kBackSettle;
+    if (!down) BackFresh = 0;
+    BackQuiet = down ? 0 : BackQuiet + FrameFactor;
+    if (BackQuiet > 1000) BackQuiet = 1000;
+    BackWasDown = down;
+}
+
+int MyGame::BackKey(int n) { return BackFresh ? PlayKey(n) : 0; }
+
+bool MyGame::BackControl(int control) {
+    bool backKeyHeld = PlayKey(97) != 0 || PlayKey(99) != 0;
+    return Joy(control) > 0.5f && (BackFresh || !backKeyHeld);
 }
 
 //------------------------------------------------------------------------
@@ -181,8 +219,8 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         Text(tx, y, ListEntry(labels, i), 0);
     }
 
-    if (Joy(10) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
-    if ((Joy(10) > 0.5f || Joy(8) > 0.5f) && PlayKey(99) == 0 && KeyLatch[10] == 0) {
+    if (MenuJoy(10) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
+    if ((MenuJoy(10) > 0.5f || Joy(8) > 0.5f) && PlayKey(99) == 0 && KeyLatch[10] == 0) {
         LockKeys();
         confirmed = true;
     }
@@ -192,11 +230,11 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     KeyLatch[5] -= 1;
     if (KeyLatch[6] <= 2) KeyLatch[6] = 3;
     if (KeyLatch[5] < 0) KeyLatch[5] = 0;
-    if (Joy(0) < 0.25f && Joy(1) < 0.25f && Joy(2) < 0.25f && Joy(3) < 0.25f) {
+    if (MenuJoy(0) < 0.25f && MenuJoy(1) < 0.25f && MenuJoy(2) < 0.25f && MenuJoy(3) < 0.25f) {
         KeyLatch[5] = 0;
         KeyLatch[6] = 24;
     }
-    if ((Joy(0) > 0.5f || Joy(3) > 0.5f) && KeyLatch[5] == 0) {
+    if ((MenuJoy(0) > 0.5f || MenuJoy(3) > 0.5f) && KeyLatch[5] == 0) {
         KeyLatch[5] = KeyLatch[6];
         KeyLatch[6] -= 6;
         SpeedChoice -= 1;
@@ -204,7 +242,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         BoardTimer = 0;
         BoardPage = 0;
     }
-    if ((Joy(2) > 0.5f || Joy(1) > 0.5f) && KeyLatch[5] == 0) {
+    if ((MenuJoy(2) > 0.5f || MenuJoy(1) > 0.5f) && KeyLatch[5] == 0) {
         KeyLatch[5] = KeyLatch[6];
         KeyLatch[6] -= 6;
         SpeedChoice += 1;
@@ -223,7 +261,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         Mode = 11;
         RoundSpeed = SpeedChoice;
         PointerStart = 1;
-        if (Joy(10) > 0.5f || Joy(8) > 0.5f) {
+        if (MenuJoy(10) > 0.5f || Joy(8) > 0.5f) {
             PointerStart = 0;
             BumpCursor();
         }
@@ -240,7 +278,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         MenuSFX(98);
     }
     // Escape and Backspace go back whatever the bindings are.
-    bool back = Joy(11) > 0.5f || Joy(8) > 0.5f || PlayKey(99) != 0 || PlayKey(97) != 0;
+    bool back = Joy(11) > 0.5f || BackControl(8) || BackKey(99) != 0 || BackKey(97) != 0;
     if (!back) KeyLatch[11] = 0;
     if (back && KeyLatch[11] == 0) {
         MenuPage = 0;
@@ -325,7 +363,7 @@ static void OptionSelectAndRelease(MyGame& g, const EntryFrame& e) {
         g.OptionChoice = g.OptionCount;
         g.MenuSFX(99, 1.5f);
     }
-    if (g.Joy(10) <= 0.5f && g.PlayKeyAll(98) == 0 && g.Joy(11) < 0.3f && g.MouseDown() == 0) g.KeyLatch[2] = 0;
+    if (g.MenuJoy(10) <= 0.5f && g.PlayKeyAll(98) == 0 && g.Joy(11) < 0.3f && g.MouseDown() == 0) g.KeyLatch[2] = 0;
 }
 
 // Appends an on/off entry bound to Settings[setting] (-1: an action entry).
@@ -341,7 +379,7 @@ int MyGame::AddToggleOption(int setting, int icon, std::string label, std::strin
     }
     OptionSelectAndRelease(*this, e);
     int result = -1;
-    if (e.sel && (Joy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f || e.act) && KeyLatch[2] == 0) {
+    if (e.sel && (MenuJoy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f || e.act) && KeyLatch[2] == 0) {
         KeyLatch[2] = 1;
         KeyLatch[5] = 1;
         if (value) *value = 1 - *value;
@@ -377,17 +415,17 @@ int MyGame::AddLinearOption(int setting, int icon, std::string label, int max) {
         }
         if (sweep) KeyLatch[2] = 2;
     }
-    if (e.sel && (Joy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f) && KeyLatch[2] == 0) {
+    if (e.sel && (MenuJoy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f) && KeyLatch[2] == 0) {
         *value = *value > 0 ? 0 : max;
         KeyLatch[2] = 1;
         MenuSFX(99, 1);
     }
-    if (e.sel && Joy(3) > 0.5f && KeyLatch[5] == 0 && *value > 0) {
+    if (e.sel && MenuJoy(3) > 0.5f && KeyLatch[5] == 0 && *value > 0) {
         *value -= 1;
         KeyLatch[5] = 1;
         MenuSFX(99, 1);
     }
-    if (e.sel && Joy(1) > 0.5f && KeyLatch[5] == 0 && *value < max) {
+    if (e.sel && MenuJoy(1) > 0.5f && KeyLatch[5] == 0 && *value < max) {
         *value += 1;
         KeyLatch[5] = 1;
         MenuSFX(99, 1);

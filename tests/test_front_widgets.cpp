@@ -17,6 +17,8 @@ protected:
     void TickList(const char* labels = "Slow|Normal|Fast") {
         ASys.DrawTo = 0;
         G.AnyPointerDown = G.mdall();
+        Settle();
+        G.TrackBackKeys();
         G.Menu_Default(labels, "");
         ASys.DrawTo = 0;
     }
