@@ -155,6 +155,11 @@ void MyGame::Credits() {
         SetGradient(190 + 150 * Sin(20.0f * n), 190 + 150 * Sin(20.0f * n + 120), 190 + 150 * Sin(20.0f * n + 240),
                     a, 255 + 150 * Sin(30.0f * n), 255 + 150 * Sin(30.0f * n + 120),
                     255 + 150 * Sin(30.0f * n + 240), a);
+        // A line too long for the view (a portrait window) shrinks to fit
+        // between 16-unit margins.
+        SetSize(1.4f);
+        float width = StringWidth(CreditLines[n]), room = ScreenW - 32;
+        if (width > room) SetSize(1.4f * room / width);
         Text(ScreenW / 2, dy, CreditLines[n], 1);
     }
 

@@ -141,9 +141,12 @@ void MyGame::TrackBackKeys() {
     bool down = PlayKey(97) != 0 || PlayKey(99) != 0;
     if (down && !BackWasDown) BackFresh = BackQuiet >= kBackSettle;
     if (!down) BackFresh = 0;
+    float before = BackQuiet;
     BackQuiet = down ? 0 : BackQuiet + FrameFactor;
     if (BackQuiet > 1000) BackQuiet = 1000;
     BackWasDown = down;
+    // Drivers of the game wait for this line before a back press.
+    if (before < kBackSettle && BackQuiet >= kBackSettle) Debuglog("Back keys ready");
 }
 
 int MyGame::BackKey(int n) { return BackFresh ? PlayKey(n) : 0; }
@@ -162,7 +165,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     (void)descriptions;  // accepted for the list's callers; not drawn
     int n = ListCount(labels);
     const int speedBefore = SpeedChoice;
-    float sp = 46, by = ScreenH - 128, ts = 1;
+    float sp = 46, by = ScreenH - 128, ts = 1, lx = 0;
     if (AnyPointerDown == 0) TouchLatch[0] = 0;
     float ty = by - (SpeedChoice - 1) * sp;
     if (ScreenH > ScreenW) {
@@ -172,6 +175,9 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         sp = 58;
         ts = 1.2f;
         ty -= 64;
+        // The narrow view holds the list and the scoreboard panel side by
+        // side only with the list moved left.
+        lx = -64;
     }
     MenuListY -= (MenuListY - ty) / 4;
 
@@ -179,7 +185,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     ResetDraw();
     for (int i = 0; i < n; i++) {
         SetSize(ts);
-        float tx = 100;
+        float tx = 100 + lx;
         float y = MenuListY + i * sp;
         float h = i == 0 ? 220 : i == 1 ? 120 : i == 2 ? 0 : (i + 4) * 50;
         float d = std::fabs(by - y);
@@ -189,9 +195,9 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
 
         InkRot(h, 0.5, 0.5);
         Alpha((SpeedChoice == i + 1 ? 0.7f : 0.3f) * f);
-        Rect(228, y, 256, 32);
+        Rect(228 + lx, y, 256, 32);
 
-        if (MouseIn_Centered(228, y, 256, 32) != 0 && AnyPointerDown != 0 && TouchLatch[0] == 0) {
+        if (MouseIn_Centered(228 + lx, y, 256, 32) != 0 && AnyPointerDown != 0 && TouchLatch[0] == 0) {
             if (SpeedChoice != i + 1) {
                 TouchLatch[0] = 1;
                 MenuSFX(98);
@@ -208,7 +214,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         SetRot(90);
         InkRot(h, 0.5, 1);
         Alpha(0.3f * f);
-        Tri(116, y, 32, 16);
+        Tri(116 + lx, y, 32, 16);
         if (SpeedChoice == i + 1) {
             tx += 32;
             SetSize(ts * 1.3f);

@@ -257,7 +257,8 @@ public:
     // Escape and Backspace leave screens. A press of either counts only
     // when both were quiet for kBackSettle frame units before it on the
     // screen now showing, so neither a burst of taps that cleared a name
-    // nor key repeat runs on through the screens behind it.
+    // nor key repeat runs on through the screens behind it. "Back keys
+    // ready" is logged each time the quiet spell is over.
     static constexpr float kBackSettle = 15;
     float BackQuiet = 0;
     int BackWasDown = 0, BackFresh = 0;

@@ -3,6 +3,7 @@
 #include "test_front_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -804,6 +805,41 @@ TEST_F(Credits, HeldPressWaitsForReleaseThenAnyPressCloses) {
         EXPECT_EQ(G.Overlay, 0) << c.what;
         EXPECT_EQ(G.LastSfx, 98) << c.what;
     }
+}
+
+TEST_F(Credits, EveryLineFitsTheViewInEveryShape) {
+    // A font slot that draws: glyph records carry each glyph's place.
+    const int font = 51, framesBefore = iFrames[font], fontBefore = ASys.FontImage;
+    iFrames[font] = 96;
+    G.SetFont(font);
+    int lines = 0;
+    for (const ShapeView& v : WindowShapes()) {
+        G.ScreenW = v.sw;
+        G.ScreenH = v.sh;
+        // Each line in turn at the middle of the roll, where it is widest.
+        for (int n = 1; n <= G.CreditCount; n++) {
+            G.CreditScroll = -(n + 4) * 36.0f;
+            ASys.DrawTo = 0;
+            G.Credits();
+            double left = 1e9, right = -1e9;
+            for (int i = 0; i < ASys.DrawTo; i++) {
+                const double* r = ASys.Draw + i * kDrawSlots;
+                if (r[0] != 11 || r[28] != ASys.FontImage) continue;
+                double y = r[2] + rh2;
+                if (std::fabs(y - v.sh / 2) > 1) continue;  // this line's glyphs only
+                left = std::min(left, r[1] + rw2);
+                right = std::max(right, r[1] + rw2);
+            }
+            if (left > right) continue;  // a blank line
+            lines++;
+            EXPECT_GE(left, 8) << v.name << ": line " << n << " \"" << G.CreditLines[n] << "\"";
+            EXPECT_LE(right, v.sw - 8) << v.name << ": line " << n << " \"" << G.CreditLines[n] << "\"";
+        }
+    }
+    EXPECT_GT(lines, 8 * 50) << "credit lines found in the draw list";
+    ASys.DrawTo = 0;
+    iFrames[font] = framesBefore;
+    ASys.FontImage = fontBefore;
 }
 
 TEST_F(Credits, LinesBeyond1023AreDropped) {
