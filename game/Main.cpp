@@ -22,6 +22,7 @@ void MyGame::Launch(const char* path) {
     // user's data folder, or QUILLHOP_HOME.
     std::string why;
     int folderErr = FindFolders(path ? path : ".", why);
+    FolderError = folderErr;
     CatchQuitSignals();
 
     Begin(kGameNumber, "Quillhop");

@@ -147,6 +147,9 @@ public:
     int SaveFileOK = 0;
     // errno of the first failure of the file being saved (0: none so far).
     int SaveError = 0;
+    // errno of the player's folder creation at start-up (0: it exists).
+    // A save into a folder that could not be made fails for that reason.
+    int FolderError = 0;
     // The note shown once per run when a save fails, and its time left in
     // frame units.
     char SaveNote[160] = {0};

@@ -370,6 +370,7 @@ public:
         std::string SharedDir;        // ExeDir/../share/quillhop, resolved
         bool ExeWritable = false;
         std::string EnvHome;          // QUILLHOP_HOME
+        std::string WorkDir;          // the working folder (a relative QUILLHOP_HOME starts there)
         std::string XdgDataHome;      // XDG_DATA_HOME
         std::string UserHome;         // HOME (or the password database's)
     };
