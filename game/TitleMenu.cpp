@@ -222,6 +222,8 @@ void MyGame::LoadMenu() {
     MenuSFX(95, 1);
     EndState = 0;
     Mode = 0;
-    // Keys held from the round act in the menu only after a release.
+    // Keys held from the round act in the menu only after a release; the
+    // list's repeat count too, so a direction held into a gate never moves it.
     LockKeys();
+    KeyLatch[5] = 1 << 20;
 }

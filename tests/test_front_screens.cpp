@@ -689,9 +689,14 @@ TEST_F(ScreenKeys, EscapeWorksWhileTheEndCaptionFadesOverTheSpeedMenu) {
     G.MenuPage = 1;
     G.EndState = 6;
     G.EndTimer = 121;
+    int speed = G.SpeedChoice;
+    ASys.Snap.Keys[263] = 1;  // Left, held from the round (walking into a gate)
     G.Update();
     ASSERT_EQ(G.Mode, 0);
     ASSERT_EQ(G.MenuPage, 1);
+    for (int i = 0; i < 20; i++) G.Update();
+    EXPECT_EQ(G.SpeedChoice, speed) << "a direction held from the round moved the speed list";
+    ASys.Snap.Keys[263] = 0;
     for (int i = 0; i < 1000 && G.BackQuiet < MyGame::kBackSettle; i++) G.Update();
     ASSERT_GT(G.EndTimer, 0) << "the caption must still be fading for this check";
     ASys.Snap.Keys[256] = 1;  // Escape
