@@ -87,6 +87,11 @@ TEST_F(InputWindow, HeldKeyReachesFixedKeysAndBoundControls) {
     EXPECT_EQ(Core->Joy(10), 0.0f);
 
     Core->LockForGet();
+    // One poll with nothing held lifts the lock; a press made before it
+    // (a slow first poll on a loaded machine) would count as held over.
+    ASys.SwapAndPoll();
+    Core->PollInput(1);
+    ASSERT_EQ(Core->GetKey(), -1);
     Xdotool("keydown Left sleep 0.1 keyup Left");
     int caught = -1;
     EXPECT_TRUE(PumpUntil([&] { return (caught = Core->GetKey()) != -1; }));
