@@ -117,15 +117,28 @@ int KeyDown(const ZOLTSys::InputSnapshot& s, int k) {
 //------------------------------------------------------------------------
 // [SECTION] Press latch
 //------------------------------------------------------------------------
-void ZOLTSys::TapLatch::Press(int code) {
-    if (code >= 0 && code < kCodes) Pressed[code] = 1;
+void ZOLTSys::TapLatch::Change(int code, int down) {
+    if (code < 0 || code >= kCodes) return;
+    int last = Shown[code] ^ (Pending[code] & 1);   // state after the pending changes
+    if ((down ? 1 : 0) == last) return;
+    if (Pending[code] < kMaxPending) {
+        Pending[code]++;
+    } else {
+        // Full: the newest change undoes the last one kept, so drop both;
+        // the state the key ends in stays right.
+        Pending[code]--;
+    }
 }
 
 int ZOLTSys::TapLatch::Take(int code, int downNow) {
     if (code < 0 || code >= kCodes) return downNow ? 1 : 0;
-    int down = downNow || Pressed[code];
-    Pressed[code] = 0;
-    return down ? 1 : 0;
+    if (Pending[code] > 0) {
+        Pending[code]--;
+        Shown[code] ^= 1;
+    } else {
+        Shown[code] = downNow ? 1 : 0;
+    }
+    return Shown[code];
 }
 
 //------------------------------------------------------------------------
