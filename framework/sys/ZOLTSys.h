@@ -332,7 +332,7 @@ public:
     int PadCounts(int c);
     void PollInputB(int invertY);
     // Moves one pointer record (see PollInputB).
-    void SetPointer(float* m, bool down, bool present, double x, double y);
+    void SetPointer(float* m, bool down, double x, double y);
     void PollRedef();
     void FlushKeys();
     int IsBut(int n);
