@@ -26,6 +26,7 @@ service_env.prepare()
 from gunicorn.app.base import BaseApplication  # noqa: E402
 
 from quillhop_scores.app import Settings, make_app  # noqa: E402
+from quillhop_scores.store import open_store  # noqa: E402
 from quillhop_scores import gunicorn_defaults  # noqa: E402
 
 
@@ -63,6 +64,9 @@ def main():
     try:
         settings = Settings.from_file(args.config, database=args.db, game=args.game,
                                       allow_origin=args.allow_origin, chunked="1" if args.chunked else None)
+        # The tables exist before the address is printed; the worker opens
+        # its own connections after the fork.
+        open_store(settings.database, settings.rules, settings.synchronous).reset()
     except (OSError, ValueError) as e:
         sys.exit("scoreserver: %s" % e)
     options = dict(gunicorn_defaults.OPTIONS)

@@ -365,9 +365,13 @@ class PostgresStore(Store):
 
 def open_store(database, rules=None, synchronous="FULL"):
     """database: a SQLite file name, or a PostgreSQL connection URI
-    (postgresql://...) or key=value string starting with 'postgresql:'."""
-    if database.startswith(("postgresql://", "postgres://")):
-        return PostgresStore(database, rules)
-    if database.startswith("postgresql:"):
-        return PostgresStore(database[len("postgresql:"):], rules)
-    return SqliteStore(database, rules, synchronous)
+    (postgresql://...). A database that cannot be opened raises ValueError."""
+    try:
+        if database.startswith(("postgresql://", "postgres://")):
+            return PostgresStore(database, rules)
+        return SqliteStore(database, rules, synchronous)
+    except Exception as e:
+        if isinstance(e, sqlite3.Error) or type(e).__module__.startswith("psycopg2"):
+            lines = str(e).strip().splitlines()
+            raise ValueError("cannot open the database: %s" % (lines[0] if lines else type(e).__name__)) from None
+        raise

@@ -217,8 +217,8 @@ class Postgres:
         if wait:
             subprocess.run(cmd, check=True, preexec_fn=drop, cwd=self.folder, **kw)
             return None
-        log = open(os.path.join(self.folder, "postgres.log"), "wb")
-        return subprocess.Popen(cmd, preexec_fn=drop, cwd=self.folder, stdout=log, stderr=log)
+        with open(os.path.join(self.folder, "postgres.log"), "wb") as log:
+            return subprocess.Popen(cmd, preexec_fn=drop, cwd=self.folder, stdout=log, stderr=log)
 
     def try_connect(self, psycopg2):
         if self.proc.poll() is not None:
