@@ -12,3 +12,8 @@ foreach(case SqliteTest PostgresTest)
     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
+add_test(NAME service_deploy
+  COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v test_deploy
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)
+set_tests_properties(service_deploy PROPERTIES LABELS service TIMEOUT 600
+  ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
