@@ -85,6 +85,9 @@ class AddressLimit:
 def make_app(settings, db=None):
     db = db or store.open_store(settings.database, settings.rules, settings.synchronous)
     limit = AddressLimit(settings.requests_per_minute)
+    # The reply of the last tables each thread answered with: most requests
+    # change nothing and get the same tables object back from the store.
+    last = threading.local()
     cors = [("Access-Control-Allow-Origin", settings.allow_origin)]
     if settings.allow_origin != "*":
         cors.append(("Vary", "Origin"))
@@ -138,7 +141,9 @@ def make_app(settings, db=None):
             return refuse(start_response, addr, 503, "database error: %s" % (first[0] if first else type(e).__name__))
         if note:
             log.info("%s: identity %s: %s", addr, record["id"], note)
-        return answer(start_response, 200, protocol.reply_text(tables))
+        if getattr(last, "tables", None) is not tables:
+            last.tables, last.body = tables, protocol.reply_text(tables)
+        return answer(start_response, 200, last.body)
 
     application.store = db
     application.allow_origin = settings.allow_origin

@@ -9,6 +9,7 @@ keyword and escaped with the game's five-character tokens. This module undoes
 both, checks the record's form and frames the reply the game reads. Nothing
 here touches the database or the network.
 """
+import functools
 import re
 
 DATA_MARKER = "[-\r\nData-]"
@@ -55,22 +56,15 @@ def read_config(path):
     return conf
 
 
+ESCAPED = re.compile(r"%[0-9a-fA-F]{2}|\*![A-MP-U]!\*")
+
+
 def unescape(text):
     """Undoes the client's escaping: %XX for control characters, tokens for
     the characters that would break a URL. One left-to-right pass."""
-    out = []
-    i = 0
-    while i < len(text):
-        if text[i] == "%" and i + 2 < len(text) and text[i + 1] in HEX and text[i + 2] in HEX:
-            out.append(chr(int(text[i + 1:i + 3], 16)))
-            i += 3
-        elif text[i] == "*" and text[i:i + 5] in TOKENS:
-            out.append(TOKENS[text[i:i + 5]])
-            i += 5
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
+    if "%" not in text and "*" not in text:
+        return text
+    return ESCAPED.sub(lambda m: TOKENS.get(m.group(0)) or chr(int(m.group(0)[1:], 16)), text)
 
 
 def escape(text):
@@ -84,18 +78,32 @@ def shift_table(keyword, game):
     return [(codes[i % len(codes)] + i + game) % 92 for i in range(64)]
 
 
+@functools.lru_cache(maxsize=8)
+def running_keys(keyword, game, length=4096):
+    """The scrambler's running key at each position: it depends on the
+    position only, so it is worked out once."""
+    table = shift_table(keyword, game)
+    keys = []
+    k = 0
+    for i in range(length):
+        k = (table[i % 64] + k) % 92
+        keys.append(k)
+    return keys
+
+
+OUTSIDE = re.compile(r"[^\x20-\x7b]")
+# UNSHIFT[k][c]: the character that scrambles to c under running key k.
+UNSHIFT = ["".join(chr((c - 32 - k) % 92 + 32) if c >= 32 else "\0" for c in range(124)) for k in range(92)]
+
+
 def unscramble(text, keyword, game):
     """Inverse of the game's scrambler; None for characters it never sends."""
-    table = shift_table(keyword, game)
-    k = 0
-    out = []
-    for i, ch in enumerate(text):
-        o = ord(ch)
-        if o < 32 or o > 123:
-            return None
-        k = (table[i % 64] + k) % 92
-        out.append(chr((o - 32 - k) % 92 + 32))
-    return "".join(out)
+    if OUTSIDE.search(text):
+        return None
+    keys = running_keys(keyword, game)
+    if len(text) > len(keys):
+        keys = running_keys(keyword, game, len(text))
+    return "".join([UNSHIFT[k][c] for c, k in zip(text.encode("latin-1"), keys)])
 
 
 def scramble(text, keyword, game):

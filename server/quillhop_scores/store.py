@@ -34,6 +34,10 @@ TOP_ALL = " UNION ALL ".join(
     " WHERE b.speed = %d ORDER BY b.score DESC, b.at LIMIT 5) t%d" % (s, s, s)
     for s in range(1, protocol.SPEEDS + 1))
 
+LOOK = ("SELECT (SELECT 1 FROM banned_names WHERE name = ?), p.name, p.renamed_at, p.banned, p.write_hour, p.writes, "
+        + ", ".join("(SELECT score FROM best WHERE player = ? AND speed = %d)" % s for s in range(1, protocol.SPEEDS + 1))
+        + " FROM (SELECT 1) one LEFT JOIN players p ON p.player = ?")
+
 CSV_FIELDS = ["player", "name", "speed", "score", "at"]
 
 
@@ -60,6 +64,39 @@ def name_key(name):
 
 def now_us():
     return int(time.time() * 1_000_000)
+
+
+class Waiter:
+    def __init__(self, record, now):
+        self.record, self.now = record, now
+        self.result = self.error = None
+
+
+class GroupCommit:
+    """Submissions that arrive while another commits are written together,
+    in one transaction with one flush to disk, by whichever thread gets the
+    writer's turn first; each still gets its own answer, and only after the
+    commit. With synchronous=FULL the flush is most of a submission's cost."""
+
+    def __init__(self, write_batch):
+        self.write_batch = write_batch
+        self.turn = threading.Lock()
+        self.queue_lock = threading.Lock()
+        self.queue = []
+
+    def submit(self, record, now):
+        me = Waiter(record, now)
+        with self.queue_lock:
+            self.queue.append(me)
+        with self.turn:
+            with self.queue_lock:
+                batch, self.queue = self.queue, []
+            if batch:
+                self.write_batch(batch)
+        # Whoever took me into a batch answered me before giving up the turn.
+        if me.error is not None:
+            raise me.error
+        return me.result
 
 
 class Store:
@@ -121,10 +158,18 @@ class Store:
         return self.tables(c)
 
     def look(self, c, ident, lock=""):
+        """The identity's row (None if unknown) and {speed: best}."""
         row = self.run(c, "SELECT name, renamed_at, banned, write_hour, writes FROM players WHERE player = ?" + lock,
                        (ident,)).fetchone()
         stored = dict(self.run(c, "SELECT speed, score FROM best WHERE player = ?", (ident,)).fetchall())
         return row, stored
+
+    def first_look(self, c, record):
+        """look() and whether the name is banned, in one round trip."""
+        r = self.run(c, LOOK, (name_key(record["name"]),) + (record["id"],) * (protocol.SPEEDS + 1)).fetchone()
+        row = None if r[1] is None else r[1:6]
+        stored = {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[6:]) if v is not None}
+        return bool(r[0]), row, stored
 
     def plan(self, record, row, stored, now):
         """What the record changes: (new player?, rename?, {speed: score})."""
@@ -142,14 +187,9 @@ class Store:
         return False, rename, raises
 
     def check(self, record):
-        if self.name_banned(self.conn(), record["name"]):
-            raise Refused(403, "banned name")
         for speed, best in enumerate(record["scores"], start=1):
             if best > self.rules.score_cap[speed - 1]:
                 raise Refused(403, "implausible score for speed %d" % speed)
-
-    def name_banned(self, c, name):
-        return self.run(c, "SELECT 1 FROM banned_names WHERE name = ?", (name_key(name),)).fetchone() is not None
 
     def submit(self, record, now=None):
         """Stores what the record brings; returns the tables to answer with,
@@ -158,13 +198,18 @@ class Store:
         now = int(time.time()) if now is None else now
         self.check(record)
         c = self.conn()
-        row, stored = self.look(c, record["id"])
+        name_banned, row, stored = self.first_look(c, record)
+        if name_banned:
+            raise Refused(403, "banned name")
         if row is not None and row[2]:
             raise Refused(403, "banned identity")
         new, rename, raises = self.plan(record, row, stored, now)
         if not (new or rename or raises):
             note = "name change refused" if row[0] != record["name"] else ""
             return self.cached_tables(c), note
+        return self.write_transaction(c, record, now)
+
+    def write_transaction(self, c, record, now):
         self.run(c, self.begin)
         try:
             note = self.write(c, record, now)
@@ -302,6 +347,9 @@ class SqliteStore(Store):
         if synchronous.upper() not in ("FULL", "NORMAL"):
             raise ValueError("sqlite synchronous must be FULL or NORMAL")
         self.synchronous = synchronous.upper()
+        # One writer per process at a time: the others queue here, in order,
+        # instead of in SQLite's busy handler, which sleeps and retries.
+        self.group = GroupCommit(self.write_batch)
         self.init_schema()
 
     def connect(self):
@@ -323,6 +371,35 @@ class SqliteStore(Store):
         c.execute("INSERT INTO best (player, speed, score, at) SELECT player, speed, score, rowid FROM best_old")
         c.execute("DROP TABLE best_old")
         c.execute("COMMIT")
+
+    def write_transaction(self, c, record, now):
+        return self.group.submit(record, now)
+
+    def write_batch(self, batch):
+        c = self.conn()
+        try:
+            self.run(c, self.begin)
+            notes = []
+            for w in batch:
+                self.run(c, "SAVEPOINT one")
+                try:
+                    notes.append(self.write(c, w.record, w.now))
+                except Refused as e:
+                    w.error = e
+                    notes.append(None)
+                    self.run(c, "ROLLBACK TO one")
+                self.run(c, "RELEASE one")
+            tables = self.tables(c)
+            self.run(c, "COMMIT")
+        except BaseException as e:
+            self.rollback(c)
+            for w in batch:
+                w.error = e
+            return
+        self.wrote(c)
+        for w, note in zip(batch, notes):
+            if w.error is None:
+                w.result = (tables, note)
 
     def cached_tables(self, c):
         # data_version changes when another connection commits; this
