@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     double seconds = std::atof(argv[3]);
     bool cycle = false;
     std::string host = "127.0.0.1";
+    // As the game sends it.
+    std::string agent = "Quillhop/1 ZOLTFrame/v0.95";
     for (int i = 6; i < argc; i++) {
         if (!std::strcmp(argv[i], "--cycle")) cycle = true;
         if (!std::strcmp(argv[i], "--host") && i + 1 < argc) host = argv[++i];
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
         if (Clock::now() >= end || (!cycle && next >= targets.size())) return;
         s.target = next % targets.size();
         next++;
-        s.request = "GET " + targets[s.target] + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        s.request = "GET " + targets[s.target] + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + agent +
+                    "\r\nConnection: close\r\n\r\n";
         s.sent = 0;
         s.reply.clear();
         s.start = Clock::now();

@@ -137,7 +137,8 @@ def game_raw(ident, name, scores, host="127.0.0.1", keyword=KEYWORD):
     """The request the game sends, byte for byte; scores: bests per speed."""
     record = protocol.record_text(ident, name, GAME, [(b, max(b, 1) if b else 0) for b in scores])
     target = protocol.request_target(record, keyword, GAME)
-    return ("GET %s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n" % (target, host)).encode("latin-1")
+    return ("GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Quillhop/1 ZOLTFrame/v0.95\r\nConnection: close\r\n\r\n"
+            % (target, host)).encode("latin-1")
 
 
 def submit(port, ident, name, scores, **kw):
