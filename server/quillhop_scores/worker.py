@@ -13,6 +13,7 @@ ever run complete requests.
 The head deadline is the setting `timeout` capped at HEAD_DEADLINE seconds
 (gunicorn's `timeout` otherwise only watches for hung workers).
 """
+import concurrent.futures as futures
 import errno
 import selectors
 import socket
@@ -29,6 +30,7 @@ MAX_HEAD = 16 * 1024
 # Once the head is in, the request is answered from memory; this only bounds
 # a client that stops reading its reply.
 IO_TIMEOUT = 10.0
+LOOP_CHECK = 0.25
 
 LIMIT_ERRORS = {errors.LimitRequestLine: (414, "URI Too Long"),
                 errors.LimitRequestHeaders: (431, "Request Header Fields Too Large")}
@@ -73,6 +75,7 @@ def simple_reply(status, reason, origin):
 class HeadFirstWorker(gthread.ThreadWorker):
     def init_process(self):
         self.reading = deque()
+        self.futures = set()
         self.head_deadline = min(float(self.cfg.timeout), HEAD_DEADLINE)
         super().init_process()
 
@@ -88,9 +91,10 @@ class HeadFirstWorker(gthread.ThreadWorker):
                 raise
             return
         conn = HeadConn(self.cfg, sock, client, server, time.monotonic() + self.head_deadline)
-        self.nr_conns += 1
         self.reading.append(conn)
         with self._lock:
+            # Finished requests leave the count from the pool threads.
+            self.nr_conns += 1
             self.poller.register(sock, selectors.EVENT_READ, partial(self.read_head, conn))
 
     def stop_reading(self, conn):
@@ -105,7 +109,8 @@ class HeadFirstWorker(gthread.ThreadWorker):
         """Closes a connection that never sent a usable head, with a last
         reply when there is something to say."""
         self.stop_reading(conn)
-        self.nr_conns -= 1
+        with self._lock:
+            self.nr_conns -= 1
         if status:
             self.log.warning("%s: %d %s", conn.client[0] if conn.client else "?", status, note or reason)
             try:
@@ -133,9 +138,46 @@ class HeadFirstWorker(gthread.ThreadWorker):
         self.stop_reading(conn)
         self.enqueue_req(conn)
 
+    def run(self):
+        """gunicorn's threaded loop, leaner: the heartbeat, the parent check
+        and the deadlines once every LOOP_CHECK seconds instead of after
+        every event, and finished requests leave the count from their own
+        thread instead of being polled for."""
+        for sock in self.sockets:
+            sock.setblocking(False)
+            self.poller.register(sock, selectors.EVENT_READ, partial(self.accept, sock.getsockname()))
+        next_check = 0.0
+        while self.alive:
+            now = time.monotonic()
+            if now >= next_check:
+                next_check = now + LOOP_CHECK
+                self.notify()
+                if not self.is_parent_alive():
+                    break
+                self.murder_keepalived()
+            if self.nr_conns < self.worker_connections:
+                for key, _ in self.poller.select(LOOP_CHECK):
+                    key.data(key.fileobj)
+            else:
+                futures.wait(list(self.futures), timeout=LOOP_CHECK, return_when=futures.FIRST_COMPLETED)
+        self.tpool.shutdown(False)
+        self.poller.close()
+        for s in self.sockets:
+            s.close()
+        futures.wait(list(self.futures), timeout=self.cfg.graceful_timeout)
+
+    def _wrap_future(self, fs, conn):
+        fs.conn = conn
+        self.futures.add(fs)
+        fs.add_done_callback(self.finish_request)
+
+    def finish_request(self, fs):
+        self.futures.discard(fs)
+        with self._lock:
+            super().finish_request(fs)
+
     def murder_keepalived(self):
-        # Called once a loop turn (at least every second): close the heads
-        # that missed their deadline.
+        # Close the heads that missed their deadline.
         now = time.monotonic()
         while self.reading and (not self.reading[0].reading or self.reading[0].deadline <= now):
             conn = self.reading.popleft()
