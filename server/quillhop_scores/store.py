@@ -38,6 +38,9 @@ LOOK = ("SELECT (SELECT 1 FROM banned_names WHERE name = ?), p.name, p.renamed_a
         + ", ".join("(SELECT score FROM best WHERE player = ? AND speed = %d)" % s for s in range(1, protocol.SPEEDS + 1))
         + " FROM (SELECT 1) one LEFT JOIN players p ON p.player = ?")
 
+# How long a PostgreSQL server may answer with the tables it read last.
+TABLES_SECONDS = 1.0
+
 CSV_FIELDS = ["player", "name", "speed", "score", "at"]
 
 
@@ -426,6 +429,9 @@ class PostgresStore(Store):
         self.errors = (psycopg2.Error,)
         super().__init__(rules)
         self.dsn = dsn
+        self.shared = None
+        self.shared_lock = threading.Lock()
+        self.generation = 0
         c = self.conn()
         # Several servers starting at once create the schema one at a time.
         self.run(c, "BEGIN")
@@ -438,6 +444,26 @@ class PostgresStore(Store):
         c = self.psycopg2.connect(self.dsn)
         c.autocommit = True
         return c
+
+    def cached_tables(self, c):
+        # Shared by the process's threads and cleared by their writes, so a
+        # process always answers with what it wrote; another server's new
+        # scores show within TABLES_SECONDS.
+        now = time.monotonic()
+        hit = self.shared
+        if hit is not None and hit[0] > now:
+            return hit[1]
+        generation = self.generation
+        tables = self.tables(c)
+        with self.shared_lock:
+            if generation == self.generation:
+                self.shared = (now + TABLES_SECONDS, tables)
+        return tables
+
+    def wrote(self, c):
+        with self.shared_lock:
+            self.generation += 1
+            self.shared = None
 
 
 def open_store(database, rules=None, synchronous="FULL"):
