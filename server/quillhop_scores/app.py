@@ -60,26 +60,28 @@ class Settings:
 
 
 class AddressLimit:
-    """Requests per address per minute, counted in this process (with W
-    worker processes an address gets up to W times the limit; nginx's
-    limit_req in front holds the limit for the whole host)."""
+    """Requests per address in a minute from its first counted request,
+    counted in this process (with W worker processes an address gets up to W
+    times the limit; nginx's limit_req in front holds the limit for the whole
+    host)."""
 
     def __init__(self, per_minute):
         self.per_minute = per_minute
         self.lock = threading.Lock()
-        self.window = 0
         self.counts = {}
 
     def allow(self, addr, now):
         if self.per_minute <= 0:
             return True
-        window = int(now // 60)
         with self.lock:
-            if window != self.window:
-                self.window, self.counts = window, {}
-            n = self.counts.get(addr, 0) + 1
-            self.counts[addr] = n
-        return n <= self.per_minute
+            since, n = self.counts.get(addr, (now, 0))
+            if now - since >= 60:
+                since, n = now, 0
+            self.counts[addr] = (since, n + 1)
+            if len(self.counts) > 100_000:
+                # Forget the addresses whose minute is over.
+                self.counts = {a: v for a, v in self.counts.items() if now - v[0] < 60}
+        return n + 1 <= self.per_minute
 
 
 def make_app(settings, db=None):

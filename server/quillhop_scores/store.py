@@ -17,7 +17,7 @@ SCHEMA = [
     "CREATE TABLE IF NOT EXISTS players ("
     " player TEXT PRIMARY KEY, name TEXT NOT NULL,"
     " renamed_at BIGINT NOT NULL DEFAULT 0, banned INTEGER NOT NULL DEFAULT 0,"
-    " write_hour BIGINT NOT NULL DEFAULT 0, writes INTEGER NOT NULL DEFAULT 0)",
+    " writes_since BIGINT NOT NULL DEFAULT 0, writes INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS best ("
     " player TEXT NOT NULL, speed INTEGER NOT NULL, score BIGINT NOT NULL,"
     " at BIGINT NOT NULL, PRIMARY KEY (player, speed))",
@@ -34,7 +34,7 @@ TOP_ALL = " UNION ALL ".join(
     " WHERE b.speed = %d ORDER BY b.score DESC, b.at LIMIT 5) t%d" % (s, s, s)
     for s in range(1, protocol.SPEEDS + 1))
 
-LOOK = ("SELECT (SELECT 1 FROM banned_names WHERE name = ?), p.name, p.renamed_at, p.banned, p.write_hour, p.writes, "
+LOOK = ("SELECT (SELECT 1 FROM banned_names WHERE name = ?), p.name, p.renamed_at, p.banned, p.writes_since, p.writes, "
         + ", ".join("(SELECT score FROM best WHERE player = ? AND speed = %d)" % s for s in range(1, protocol.SPEEDS + 1))
         + " FROM (SELECT 1) one LEFT JOIN players p ON p.player = ?")
 
@@ -162,7 +162,7 @@ class Store:
 
     def look(self, c, ident, lock=""):
         """The identity's row (None if unknown) and {speed: best}."""
-        row = self.run(c, "SELECT name, renamed_at, banned, write_hour, writes FROM players WHERE player = ?" + lock,
+        row = self.run(c, "SELECT name, renamed_at, banned, writes_since, writes FROM players WHERE player = ?" + lock,
                        (ident,)).fetchone()
         stored = dict(self.run(c, "SELECT speed, score FROM best WHERE player = ?", (ident,)).fetchall())
         return row, stored
@@ -244,11 +244,13 @@ class Store:
         _, rename, raises = self.plan(record, row, stored, now)
         if not (inserted or rename or raises):
             return ""
-        hour = now // 3600
-        writes = row[4] + 1 if row[3] == hour else 1
+        # An hour from the first write counted, not a clock hour, so that a
+        # burst across the full hour is counted whole.
+        since = row[3] if now - row[3] < 3600 else now
+        writes = row[4] + 1 if since == row[3] else 1
         if writes > self.rules.writes_per_hour:
             raise Refused(429, "too many new scores from one identity")
-        self.run(c, "UPDATE players SET write_hour = ?, writes = ? WHERE player = ?", (hour, writes, ident))
+        self.run(c, "UPDATE players SET writes_since = ?, writes = ? WHERE player = ?", (since, writes, ident))
         if rename:
             self.run(c, "UPDATE players SET name = ?, renamed_at = ? WHERE player = ?", (record["name"], now, ident))
         at = now_us()

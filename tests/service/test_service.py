@@ -134,7 +134,7 @@ class ServiceCases:
                 status, head, _ = exchange(svc.port, raw)
                 self.assertEqual(status, expected)
                 self.assertIn("access-control-allow-origin", head)
-                wait_for(lambda: svc.log().count("\n") > before and " %d " % expected in svc.log(),
+                wait_for(lambda: any(": %d " % expected in line for line in svc.log().splitlines()[before:]),
                          "the log line of '%s'" % what)
         self.assertEqual(best_rows(self.db), {})
 
