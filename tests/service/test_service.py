@@ -332,6 +332,14 @@ class SqliteTest(ServiceCases, unittest.TestCase):
         return (os.path.getsize(wal) if os.path.exists(wal) else 0,
                 query(self.db, "SELECT COUNT(*), SUM(score), SUM(at) FROM best"))
 
+    def test_the_top_five_reads_the_index_not_the_table(self):
+        self.start()
+        from quillhop_scores import store
+        plan = " | ".join(r[-1] for r in query(self.db, "EXPLAIN QUERY PLAN " + store.TOP_ALL))
+        self.assertIn("USING INDEX best_rank", plan)
+        self.assertNotIn("TEMP B-TREE", plan)
+        self.assertNotRegex(plan, r"SCAN b\b")
+
     def test_the_first_layout_is_carried_over(self):
         c = sqlite3.connect(self.db)
         c.execute("CREATE TABLE best (player TEXT NOT NULL, speed INTEGER NOT NULL, name TEXT NOT NULL,"
