@@ -240,6 +240,18 @@ class ServiceCases:
         self.assertEqual(codes, [200, 200, 200, 429])
         limited.wait_log(r"429 too many requests from one address", "the log line of the address limit")
 
+    def test_only_a_trusted_proxy_names_the_client_address(self):
+        def from_(svc, addr):
+            raw = game_raw("BOBBYB", "BOB", [5, 0, 0]).replace(b"Connection:", b"X-Real-IP: %s\r\nConnection:" % addr)
+            return exchange(svc.port, raw)[0]
+        behind = self.start(requests_per_minute=2, trusted_proxies="127.0.0.1")
+        self.assertEqual([from_(behind, a) for a in (b"192.0.2.1", b"192.0.2.1", b"192.0.2.1", b"192.0.2.2")],
+                         [200, 200, 429, 200])
+        behind.wait_log(r"192\.0\.2\.1: 429", "the limited address in the log")
+        # Without a trusted proxy the header is the client's own claim.
+        direct = self.start(requests_per_minute=2)
+        self.assertEqual([from_(direct, a) for a in (b"192.0.2.1", b"192.0.2.2", b"192.0.2.3")], [200, 200, 429])
+
     def test_an_identity_keeps_its_name_without_a_plausible_record(self):
         svc = self.start(rename_interval=0)
         submit(svc.port, "ALICEA", "ALICE", [300, 1000, 0])
