@@ -59,6 +59,8 @@ def main():
     ap.add_argument("--allow-origin", help="Access-Control-Allow-Origin of every reply (default *)")
     ap.add_argument("--chunked", action="store_true", help="answer with Transfer-Encoding: chunked")
     ap.add_argument("--workers", type=int, default=1, help="worker processes (default 1)")
+    ap.add_argument("--max-connections", type=int, default=gunicorn_defaults.OPTIONS["worker_connections"],
+                    help="connections a worker process holds open at once; more wait in the listen backlog")
     args = ap.parse_args()
 
     try:
@@ -70,7 +72,8 @@ def main():
     except (OSError, ValueError) as e:
         sys.exit("scoreserver: %s" % e)
     options = dict(gunicorn_defaults.OPTIONS)
-    options.update(bind="127.0.0.1:%d" % args.port, workers=args.workers, when_ready=print_address,
+    options.update(bind="127.0.0.1:%d" % args.port, workers=args.workers, worker_connections=args.max_connections,
+                   when_ready=print_address,
                    graceful_timeout=5, proc_name="quillhop-scores")
     Embedded(settings, options).run()
 

@@ -143,9 +143,10 @@ class HeadFirstWorker(gthread.ThreadWorker):
         and the deadlines once every LOOP_CHECK seconds instead of after
         every event, and finished requests leave the count from their own
         thread instead of being polled for."""
-        for sock in self.sockets:
+        listeners = [(sock, partial(self.accept, sock.getsockname())) for sock in self.sockets]
+        for sock, _ in listeners:
             sock.setblocking(False)
-            self.poller.register(sock, selectors.EVENT_READ, partial(self.accept, sock.getsockname()))
+        accepting = False
         next_check = 0.0
         while self.alive:
             now = time.monotonic()
@@ -155,11 +156,21 @@ class HeadFirstWorker(gthread.ThreadWorker):
                 if not self.is_parent_alive():
                     break
                 self.murder_keepalived()
-            if self.nr_conns < self.worker_connections:
-                for key, _ in self.poller.select(LOOP_CHECK):
-                    key.data(key.fileobj)
-            else:
-                futures.wait(list(self.futures), timeout=LOOP_CHECK, return_when=futures.FIRST_COMPLETED)
+            # At worker_connections, stop accepting (new clients wait in the
+            # listen backlog) but go on reading the heads already open.
+            full = self.nr_conns >= self.worker_connections
+            if accepting == full:
+                accepting = not full
+                with self._lock:
+                    for sock, callback in listeners:
+                        if accepting:
+                            self.poller.register(sock, selectors.EVENT_READ, callback)
+                        else:
+                            self.poller.unregister(sock)
+                if full:
+                    self.log.warning("%d connections open: new ones wait", self.nr_conns)
+            for key, _ in self.poller.select(LOOP_CHECK):
+                key.data(key.fileobj)
         self.tpool.shutdown(False)
         self.poller.close()
         for s in self.sockets:

@@ -9,6 +9,7 @@ import struct
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 from harness import (GAME, KEYWORD, PYTHON, ROOT, Failed, Postgres, Service, best_rows, exchange, game_raw,
@@ -22,6 +23,12 @@ OPEN = {"requests_per_minute": 0, "writes_per_hour": 100000}
 
 def scrambled_query(text):
     return protocol.escape(protocol.scramble(text, KEYWORD, GAME))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def read(path):
@@ -202,6 +209,23 @@ class ServiceCases:
             s.settimeout(60)
             self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408"))
         svc.wait_log(r"408 request head incomplete after 10 s", "the log line of a request head past its deadline")
+
+    def test_a_full_worker_keeps_reading_and_does_not_spin(self):
+        svc = self.start("--max-connections", "4")
+        worker = int(svc.wait_log(r"Booting worker with pid: (\d+)", "the worker's pid").group(1))
+        idle = [socket.create_connection(("127.0.0.1", svc.port)) for _ in range(4)]
+        for s in idle:
+            self.addCleanup(s.close)
+        svc.wait_log(r"4 connections open: new ones wait", "the worker to stop accepting")
+        cpu0, t0 = cpu_seconds(worker), time.monotonic()
+        # Waits in the backlog until the idle ones reach their deadline.
+        status, _, body = submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
+        self.assertEqual((status, tables(body)[1]), (200, [("ALICE", 300)]))
+        cpu, wall = cpu_seconds(worker) - cpu0, time.monotonic() - t0
+        self.assertLess(cpu, wall / 2, "the worker used %.1f s of CPU in %.1f s while full" % (cpu, wall))
+        for s in idle:
+            s.settimeout(60)
+            self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408"))
 
     # -- lost answers and retries ------------------------------------------
     def test_a_lost_answer_and_its_retry_store_the_submission_once(self):
