@@ -11,8 +11,9 @@ already stored:
 
 Prints requests/s, p50, p99, failed requests and accepted-but-missing
 submissions (a 200 whose score is not in the database afterwards), then the
-64-connection runs again with one client sending a request one byte a
-second. Every line carries the load average (/proc/loadavg) at its end.
+64-connection runs through deploy's nginx site in front of the service
+(plain HTTP, without the site's per-address limit; CPU is the service's),
+then again directly with one client sending a request one byte a second. Every line carries the load average (/proc/loadavg) at its end.
 
     bench/scores/run.py [--build build] [--seconds 8] [--players 100000]
                         [--workers 2] [--db sqlite|postgres] [--sync FULL|NORMAL]
@@ -20,6 +21,7 @@ second. Every line carries the load average (/proc/loadavg) at its end.
 import argparse
 import os
 import random
+import re
 import shutil
 import socket
 import subprocess
@@ -177,6 +179,33 @@ def start_nginx(folder, body):
     return proc, port
 
 
+def start_proxy(folder, backend):
+    """deploy's nginx site in front of the service, plain HTTP only and
+    without its per-address limit (every request here comes from one
+    address)."""
+    with open(os.path.join(ROOT, "deploy", "nginx-quillhop-scores.conf")) as f:
+        site = f.read()
+    site = re.sub(r"(?m)^\s*(listen \[::\]|listen 443|ssl_|limit_req).*\n", "", site)
+    port = free_port()
+    site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % port)
+    site = site.replace("server 127.0.0.1:8011;", "server 127.0.0.1:%d;" % backend)
+    conf = os.path.join(folder, "proxy.conf")
+    temp = " ".join("%s_temp_path %s/p_%s;" % (k, folder, k) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    with open(conf, "w") as f:
+        f.write("worker_processes auto; error_log %s/proxy-error.log; pid %s/proxy.pid;\n"
+                "events { worker_connections 1024; }\nhttp { access_log off; %s %s }\n" % (folder, folder, temp, site))
+    proc = subprocess.Popen(["nginx", "-p", folder, "-c", conf, "-g", "daemon off;"])
+
+    def up():
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+    wait_for(up, "the nginx proxy to listen")
+    return proc, port
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -210,7 +239,7 @@ def main():
                       writes_per_hour=10 ** 9, score_cap="999999999,999999999,999999999",
                       sqlite_synchronous=args.sync)
         procs.append(svc)
-        fetch = [target(i, NAMES[i], scores[i]) for i in rng.sample(range(args.players), 20000)]
+        fetch = [target(i, NAMES[i], scores[i]) for i in rng.sample(range(args.players), min(20000, args.players))]
         reply = protocol.reply_text(store.SqliteStore(db).tables() if args.db == "sqlite" else {})
         nginx, nginx_port = start_nginx(folder, reply)
         procs.append(nginx)
@@ -238,12 +267,12 @@ def main():
                                 (100_000_000 * round_no[0],)))
             return sum(1 for p, s in accepted.items() if stored.get(p, 0) < s)
 
-        print("%-11s %5s %8s %8s %8s %7s %8s %9s  %s" % ("what", "conns", "req/s", "p50 ms", "p99 ms", "failed",
+        print("%-12s %5s %8s %8s %8s %7s %8s %9s  %s" % ("what", "conns", "req/s", "p50 ms", "p99 ms", "failed",
                                                          "missing", "CPU us/rq", "load average"))
 
         def line(what, conns, res, elapsed, cpu, miss="-"):
             s = summary(res, elapsed, cpu)
-            print("%-11s %5d %8.0f %8.1f %8.1f %7d %8s %9.0f  %s" % (
+            print("%-12s %5d %8.0f %8.1f %8.1f %7d %8s %9.0f  %s" % (
                 what, conns, s["rps"], s["p50"], s["p99"], s["failed"], miss, s["cpu"], loadavg()), flush=True)
             return s
 
@@ -263,6 +292,15 @@ def main():
             figures[conns] = level(conns)
         top = max(figures)
         base, f, s = figures[top]
+        proxy, proxy_port = start_proxy(folder, svc.port)
+        procs.append(proxy)
+        print("# through deploy's nginx site in front of the service:")
+        res, el, cpu = run_load(loadgen, proxy_port, top, args.seconds, fetch, folder, True, svc.proc.pid)
+        line("fetch/nginx", top, res, el, cpu)
+        subs = submissions(int(args.seconds * 6000) + 1000)
+        res, el, cpu = run_load(loadgen, proxy_port, top, args.seconds, [t for _, _, t in subs], folder, False,
+                                svc.proc.pid)
+        line("submit/nginx", top, res, el, cpu, str(missing(res, subs)))
         print("# at %d: fetch %.2f x static (goal 0.3), p99 %.1f ms (goal 100); submit %.2f x static (goal 0.15),"
               " p99 %.1f ms (goal 250)" % (top, f["rps"] / base["rps"], f["p99"], s["rps"] / base["rps"], s["p99"]))
         raw = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" % fetch[0]).encode("latin-1")
