@@ -161,26 +161,26 @@ TEST_F(Window, OpensTheGameWindowAfterASmallOne) {
     EXPECT_TRUE(Near(Pixel(400, 300), kBlack));   // the clear colour starts black
 }
 
-TEST_F(Window, FullScreenTwiceGivesBackAn800x600Window) {
+TEST_F(Window, FullScreenTwiceGivesBackTheWindowShape) {
     InstallColourSheet(5, {kRed, kGreen});
     ImageAt(5, 1, 400, 300);
     Frame();
     ASys.SetScreen(640, 200);
     ASys.FlipFull();
     EXPECT_EQ(ASys.isFullscreen, 1);
-    EXPECT_EQ(ASys.CanvasWidth, 800);   // until a render measures the surface
+    EXPECT_EQ(ASys.CanvasWidth, 640);   // until a render measures the surface
     Frame();
     EXPECT_GT(ASys.CanvasWidth, 800);   // the monitor's mode
     ASys.FlipFull();
     EXPECT_EQ(ASys.isFullscreen, 0);
     Frame();
-    EXPECT_EQ(ASys.CanvasWidth, 800);
-    EXPECT_EQ(ASys.CanvasHeight, 600);
+    EXPECT_EQ(ASys.CanvasWidth, 640);
+    EXPECT_EQ(ASys.CanvasHeight, 200);
     // Textures come back after the context was replaced.
     ImageAt(5, 1, 400, 300);
     Frame();
     EXPECT_EQ(ASys.UploadCount, 1);
-    EXPECT_TRUE(Near(Pixel(400, 300), kGreen));
+    EXPECT_TRUE(Near(Pixel(320, 100), kGreen));   // the middle of the 640 x 200 window
 }
 
 TEST(WindowStartup, WithoutADisplayStartUpFailsCleanly) {
