@@ -202,7 +202,10 @@ void ZOLTSys::SetScreen(int w, int h) {
         return;
     }
     // A full-screen window is shown as it is made, whatever the hint.
-    if (!MakingStandIn && (!hide || isFullscreen)) WindowShown = 1;
+    if (!MakingStandIn && (!hide || isFullscreen) && !WindowShown) {
+        WindowShown = 1;
+        Debuglog("Window shown");
+    }
     if (!IconPixels.empty()) {
         GLFWimage icon{IconW, IconH, IconPixels.data()};
         glfwSetWindowIcon(window, 1, &icon);
@@ -243,6 +246,7 @@ void ZOLTSys::ShowWindow_Sys() {
     if (!window || WindowShown) return;
     glfwShowWindow(window);
     WindowShown = 1;
+    Debuglog("Window shown");
 }
 
 int ZOLTSys::WindowShape(int* w, int* h, int* full) {
