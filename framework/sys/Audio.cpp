@@ -57,6 +57,14 @@ static long MusicFileBegin = 0;
 static long MusicFileEnd = 0;          // end of the WAV stream's sample data
 static int MusicFrameBytes = 1;        // bytes of one frame of the WAV stream
 static stb_vorbis* OggFile = nullptr;
+// Every allocation of the open decoder comes from this block, so a file
+// that fails part-way through its set-up leaves nothing behind once the
+// block goes. It starts small and grows while a file's set-up needs more.
+static std::vector<char> OggMemory;
+constexpr int kOggMemoryFirst = 256 << 10;
+constexpr int kOggMemoryMost = 64 << 20;
+// Decoded float samples of one refill, before they become 16-bit.
+static std::vector<float> OggFloats;
 
 // True while there is a current context to make OpenAL calls on.
 static bool AudioReady() { return ALctx != nullptr; }
@@ -320,6 +328,7 @@ void ZOLTSys::InitAudio() {
 static void ReleaseMusicFile() {
     if (OggFile) stb_vorbis_close(OggFile);
     OggFile = nullptr;
+    std::vector<char>().swap(OggMemory);
     if (MusicFile) fclose(MusicFile);
     MusicFile = nullptr;
 }
@@ -469,6 +478,32 @@ static void StartStream(ZOLTSys& sys, int kind, const char* errText) {
     if (alGetError() != AL_NO_ERROR) fputs(errText, stderr);
 }
 
+// Opens an Ogg Vorbis stream from f in memory of our own (OggMemory),
+// giving the decoder more while it reports running out, up to a bound.
+static stb_vorbis* OpenOgg(FILE* f, int* err) {
+    long start = ftell(f);
+    for (int size = kOggMemoryFirst;; size *= 4) {
+        OggMemory.assign((size_t)size, 0);
+        stb_vorbis_alloc memory{OggMemory.data(), size};
+        if (start < 0 || fseek(f, start, SEEK_SET) != 0) break;
+        stb_vorbis* v = stb_vorbis_open_file(f, 0, err, &memory);
+        if (v) return v;
+        if (*err != VORBIS_outofmem || size >= kOggMemoryMost) break;
+    }
+    std::vector<char>().swap(OggMemory);
+    return nullptr;
+}
+
+// One decoded sample as 16 bits: rounded, clamped to the 16-bit range,
+// silence for NaN. A damaged stream can decode to any float at all.
+static short OggSample(float v) {
+    if (!(v == v)) return 0;
+    float s = std::floor(v * 32768.0f + 0.5f);
+    if (s >= 32767.0f) return 32767;
+    if (s <= -32768.0f) return -32768;
+    return (short)s;
+}
+
 // Opens path and starts streaming it as Ogg Vorbis on the music source.
 // A file that is not Ogg Vorbis, or has more than two channels, starts nothing.
 void ZOLTSys::PlayMusic_Ogg_Sys(const char* path, int loop) {
@@ -483,7 +518,7 @@ void ZOLTSys::PlayMusic_Ogg_Sys(const char* path, int loop) {
         return;
     }
     int err = 0;
-    OggFile = stb_vorbis_open_file(MusicFile, 0, &err, nullptr);
+    OggFile = OpenOgg(MusicFile, &err);
     if (!OggFile) {
         Debuglog(fstrSys("Not an Ogg Vorbis stream - %s", path));
         ReleaseMusicFile();
@@ -584,7 +619,12 @@ static int FetchMusicBlock(ZOLTSys& sys, std::vector<char>& block) {
     if (sys.MusicPlaying == kMusicOgg) {
         block.resize(kOggBlockShorts * 2);
         int ch = MusicBufferStats[5];
-        int frames = stb_vorbis_get_samples_short_interleaved(OggFile, ch, (short*)block.data(), kOggBlockShorts);
+        // Floats, made 16-bit here: the decoder's own 16-bit conversion
+        // overflows on the wild values of a damaged stream.
+        OggFloats.resize(kOggBlockShorts);
+        int frames = stb_vorbis_get_samples_float_interleaved(OggFile, ch, OggFloats.data(), kOggBlockShorts);
+        short* out = (short*)block.data();
+        for (int i = 0; i < frames * ch; i++) out[i] = OggSample(OggFloats[i]);
         got = frames * ch * 2;
         atEnd = frames <= 0;
     } else {
