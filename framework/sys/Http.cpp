@@ -10,8 +10,9 @@
 // calling thread keeps answering the window system: at least every 50 ms,
 // however fast or slowly bytes arrive, the last frame is shown again and
 // window events are taken in (nothing is updated). A quit request (a quit
-// signal or the window's close button) ends the wait at once. Reading and interpreting are separate:
-// URLParseReply sees the whole reply once, wherever the reads split it.
+// signal or the window's close button) ends the wait at once. Reading and
+// interpreting are separate: URLParseReply sees the whole reply once,
+// wherever the reads split it.
 // Every failed exchange leaves URLGrabbed empty and writes one log line
 // "HTTP: [stage] reason".
 #include <GLFW/glfw3.h>
