@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -292,6 +293,23 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
     });
     size_t after = inUse();
     EXPECT_LT(after, heap + 1024) << "the heap grew by " << after - heap << " bytes";
+
+    // A stream overdriven 600 times decodes to samples near -500 and +500
+    // (full scale is 1): they become the 16-bit extremes with their own
+    // sign (the decoder's own conversion overflowed on the negative ones).
+    ASSERT_TRUE(WriteOgg(audio + "/loud.ogg", Sine(4410, 1, 64, 32000), 1, 44100, 600));
+    Core.PlayMusic("loud.ogg", 0);
+    ASSERT_EQ(ASys.MusicPlaying, 2);
+    int lowest = 0, highest = 0, blocks = 0;
+    std::vector<char> block;
+    for (int bytes; (bytes = ASys.MusicBlock_Sys(block)) > 0 && blocks < 100; blocks++) {
+        const int16_t* s = (const int16_t*)block.data();
+        for (int i = 0; i < bytes / 2; i++) lowest = std::min<int>(lowest, s[i]), highest = std::max<int>(highest, s[i]);
+    }
+    EXPECT_LT(blocks, 100) << "the stream never ended";
+    EXPECT_EQ(lowest, -32768);
+    EXPECT_EQ(highest, 32767);
+    Core.StopMusic();
 }
 
 TEST(MusicSettings, ClampedAndAppliedFromHandler) {

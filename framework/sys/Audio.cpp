@@ -480,11 +480,15 @@ static void StartStream(ZOLTSys& sys, int kind, const char* errText) {
 
 // Opens an Ogg Vorbis stream from f in memory of our own (OggMemory),
 // giving the decoder more while it reports running out, up to a bound.
+// The decoder gets the block less a few bytes in front: reading a
+// comment header that ends early, it writes one byte before the text it
+// was given room for, which is the block's start for the first one.
 static stb_vorbis* OpenOgg(FILE* f, int* err) {
+    constexpr int kFront = 16;
     long start = ftell(f);
     for (int size = kOggMemoryFirst;; size *= 4) {
         OggMemory.assign((size_t)size, 0);
-        stb_vorbis_alloc memory{OggMemory.data(), size};
+        stb_vorbis_alloc memory{OggMemory.data() + kFront, size - kFront};
         if (start < 0 || fseek(f, start, SEEK_SET) != 0) break;
         stb_vorbis* v = stb_vorbis_open_file(f, 0, err, &memory);
         if (v) return v;
@@ -659,6 +663,11 @@ static int FetchMusicBlock(ZOLTSys& sys, std::vector<char>& block) {
         }
     }
     return got;
+}
+
+int ZOLTSys::MusicBlock_Sys(std::vector<char>& block) {
+    if (MusicPlaying == kMusicNone) return 0;
+    return FetchMusicBlock(*this, block);
 }
 
 // Tops up at most one buffer of the stream: the first four at once, then one

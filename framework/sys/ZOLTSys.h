@@ -250,6 +250,10 @@ public:
     void PlayMusic_Wav_Sys(const char* path, int loop);
     void StopMusicSys();
     void HandleMusicSys();
+    // The next block of the stream as the streamer queues it (16-bit
+    // samples), whether or not there is a device; its size in bytes, 0 at
+    // the end.
+    int MusicBlock_Sys(std::vector<char>& block);
 
     //--------------------------------------------------------------------
     // [SECTION] Input
