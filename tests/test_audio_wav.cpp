@@ -219,6 +219,16 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
         for (auto [at, v] : damage[d]) bytes.at((size_t)at) = (char)v;
         WriteFile(audio + "/damaged" + std::to_string(d) + ".ogg", bytes);
     }
+    {
+        // A comment count far beyond its packet: the decoder cannot get the
+        // table and then walked it anyway (a crash).
+        std::string bytes = ReadFile(audio + "/justice.ogg");
+        size_t at = bytes.find("\x03vorbis");
+        ASSERT_NE(at, std::string::npos);
+        size_t vendor = (unsigned char)bytes[at + 7] | (unsigned char)bytes[at + 8] << 8;
+        bytes.replace(at + 11 + vendor, 4, "\xff\xff\xff\x0f");
+        WriteFile(audio + "/comments.ogg", bytes);
+    }
     WriteFile(audio + "/wav.ogg", Wav16(tone, 1));
     WriteFile(audio + "/tune.oga", ReadFile(audio + "/justice.ogg"));
     WriteFile(audio + "/song", ReadFile(audio + "/justice.ogg"));
@@ -248,6 +258,7 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
         {"damaged0.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
         {"damaged1.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
         {"damaged2.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"comments.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
         {"listfirst.wav", 0, 0.5f, "listfirst.wav: the format chunk does not come first"},
         {"deep.wav", 0, 0.5f, "deep.wav: unsupported layout: 1 channels, 24 bits, 44100 Hz\n"},
         {"float.wav", 0, 0.5f, "float.wav: floating-point samples are not supported"},

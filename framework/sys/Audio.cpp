@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -480,13 +481,70 @@ static void StartStream(ZOLTSys& sys, int kind, const char* errText) {
 
 // Opens an Ogg Vorbis stream from f in memory of our own (OggMemory),
 // giving the decoder more while it reports running out, up to a bound.
+// The stream's second packet, its comment header, read from f (at most
+// kOggCommentsMost bytes); false when it is not there whole.
+constexpr size_t kOggCommentsMost = 16 << 20;
+static bool ReadCommentPacket(FILE* f, std::string& packet) {
+    packet.clear();
+    int number = 0;
+    for (int page = 0; page < 1000; page++) {
+        unsigned char head[27], lace[255];
+        if (fread(head, 1, 27, f) != 27 || memcmp(head, "OggS", 4) != 0) return false;
+        size_t n = head[26];
+        if (fread(lace, 1, n, f) != n) return false;
+        for (size_t i = 0; i < n; i++) {
+            if (number == 1) {
+                size_t at = packet.size();
+                packet.resize(at + lace[i]);
+                if (packet.size() > kOggCommentsMost || fread(&packet[at], 1, lace[i], f) != lace[i]) return false;
+            } else if (fseek(f, lace[i], SEEK_CUR) != 0) {
+                return false;
+            }
+            if (lace[i] < 255 && number++ == 1) return true;
+        }
+    }
+    return false;
+}
+
+// True when the comment header holds the lengths and the count it states.
+// The decoder trusts them: a count beyond the packet has it allocate a
+// table it cannot fill, and on failing it walks the table it never got.
+static bool CommentsFit(const std::string& p) {
+    size_t at = 7;   // packet type 3 and "vorbis"
+    auto u32 = [&](uint32_t& v) {
+        if (p.size() - at < 4) return false;
+        v = (uint32_t)(unsigned char)p[at] | (uint32_t)(unsigned char)p[at + 1] << 8 |
+            (uint32_t)(unsigned char)p[at + 2] << 16 | (uint32_t)(unsigned char)p[at + 3] << 24;
+        at += 4;
+        return true;
+    };
+    uint32_t len = 0, count = 0;
+    if (p.size() < at || p[0] != 3 || p.compare(1, 6, "vorbis") != 0) return false;
+    if (!u32(len) || len > p.size() - at) return false;
+    at += len;
+    if (!u32(count) || count > (p.size() - at) / 4) return false;
+    for (uint32_t i = 0; i < count; i++) {
+        if (!u32(len) || len > p.size() - at) return false;
+        at += len;
+    }
+    return true;
+}
+
 // The decoder gets the block less a few bytes in front: reading a
 // comment header that ends early, it writes one byte before the text it
-// was given room for, which is the block's start for the first one.
+// was given room for, which is the block's start for the first one. The
+// first block holds the comment table the header asks for, so the decoder
+// never runs out of room for it (see CommentsFit).
 static stb_vorbis* OpenOgg(FILE* f, int* err) {
     constexpr int kFront = 16;
     long start = ftell(f);
-    for (int size = kOggMemoryFirst;; size *= 4) {
+    std::string comments;
+    if (start < 0 || !ReadCommentPacket(f, comments) || !CommentsFit(comments)) {
+        *err = VORBIS_invalid_setup;
+        return nullptr;
+    }
+    int first = (int)std::max<size_t>(kOggMemoryFirst, 4 * comments.size() + (64 << 10));
+    for (int size = first;; size *= 4) {
         OggMemory.assign((size_t)size, 0);
         stb_vorbis_alloc memory{OggMemory.data() + kFront, size - kFront};
         if (start < 0 || fseek(f, start, SEEK_SET) != 0) break;
