@@ -1,5 +1,5 @@
-// Codecs.cpp (browser build) - the stb image and Ogg Vorbis codecs
-// compiled in, and the PNG calls of lodepng.h on top of them.
+// Codecs.cpp (browser build) - the stb image codecs compiled in, and the
+// PNG calls of lodepng.h on top of them.
 #include <cstdio>
 #include <cstring>
 
@@ -10,7 +10,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
-#include <stb_vorbis.h>
 
 #include "lodepng.h"
 
@@ -60,6 +59,7 @@ const char* lodepng_error_text(unsigned code) {
     case kWrite: return "failed to open file for writing";
     case kEncode: return "the image could not be encoded";
     case kFewPixels: return "fewer pixels than the image size";
+    case 93: return "image too large";
     default: return "unknown error code";
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ZOLTSys.h"
 
@@ -91,6 +92,17 @@ void ZOLTSys::SetScreen(int w, int h) {
     HookInputEvents();
     Debuglog("Opened Window");
 }
+
+// The canvas is on the page from the start.
+void ZOLTSys::ShowWindow_Sys() { WindowShown = 1; }
+
+// The page, not the game, decides the canvas's shape: there is none to
+// keep or restore.
+int ZOLTSys::WindowShape(int*, int*, int*) { return 0; }
+void ZOLTSys::RestoreShape(int, int, int) {}
+
+// A page's icon is its own (index.html).
+void ZOLTSys::SetIcon_Sys(const std::vector<unsigned char>&, int, int) {}
 
 // The context is never re-created in a page: nothing to recover.
 void ZOLTSys::RecoverWindow() {}

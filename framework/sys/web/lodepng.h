@@ -19,6 +19,9 @@ const char* lodepng_error_text(unsigned code);
 namespace lodepng {
 // Decodes to 8-bit RGBA.
 unsigned decode(std::vector<unsigned char>& out, unsigned& w, unsigned& h, const unsigned char* in, size_t size);
+inline unsigned decode(std::vector<unsigned char>& out, unsigned& w, unsigned& h, const std::vector<unsigned char>& in) {
+    return decode(out, w, h, in.data(), in.size());
+}
 unsigned load_file(std::vector<unsigned char>& buffer, const std::string& filename);
 unsigned save_file(const std::vector<unsigned char>& buffer, const std::string& filename);
 // Encodes w x h RGBA pixels.
