@@ -67,6 +67,7 @@ bool SettingInRange(int entry, int v) {
     switch (entry) {
     case 0: case 1: case 20: return v >= 0 && v <= 10;
     case 10: case 13: case 22: case 23: return v == 0 || v == 1;
+    case 40: return v >= 0 && v <= 2;
     default: return true;
     }
 }

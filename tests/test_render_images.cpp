@@ -125,6 +125,46 @@ TEST(VirtualScreen, OverscanLeavesEqualPixelMargins) {
     EXPECT_FLOAT_EQ(sy * 300, -1);   // and y grows downward
 }
 
+// The offscreen picture is the view's width in pixels with the window's
+// shape, and never larger than the window.
+TEST(RenderSize, TargetIsTheViewsWidthInTheWindowsShape) {
+    struct Case { float view; int cw, ch, tw, th; } cases[] = {
+        {800, 1920, 1080, 800, 450},
+        {800, 1280, 1024, 800, 640},
+        {800, 800, 600, 800, 600},    // a window at view size draws directly
+        {800, 640, 480, 640, 480},    // smaller than the view: never enlarged
+        {512, 600, 800, 512, 683},    // portrait view
+        {800, 3440, 1440, 800, 335},
+        {800, 0, 600, 0, 600},        // no surface: left alone
+    };
+    for (auto c : cases) {
+        int tw = -1, th = -1;
+        ZOLTSys::TargetSize(c.view, c.cw, c.ch, &tw, &th);
+        EXPECT_EQ(tw, c.tw) << c.cw << "x" << c.ch << " at width " << c.view;
+        EXPECT_EQ(th, c.th) << c.cw << "x" << c.ch << " at width " << c.view;
+    }
+}
+
+// The automatic choice moves to the view size only after repeated late
+// frames, stays there while the window keeps its size, and starts over at
+// window pixels when the size changes.
+TEST(RenderSize, AutomaticChoiceNeedsRepeatedLateFramesPerWindowSize) {
+    ZOLTSys::AutoSize a;
+    const double late = ZOLTSys::kLateMs + 1, onTime = ZOLTSys::kLateMs - 1;
+    auto run = [&](int frames, int lateOnes, int w = 1920, int h = 1080) {
+        int r = 0;
+        for (int i = 0; i < frames; i++) r = ZOLTSys::AutoSizeStep(a, w, h, i < lateOnes ? late : onTime);
+        return r;
+    };
+    EXPECT_EQ(ZOLTSys::AutoSizeStep(a, 1920, 1080, late), 0);   // a new size starts at window pixels
+    EXPECT_EQ(run(ZOLTSys::kWindowFrames, ZOLTSys::kLateLimit - 1), 0);
+    EXPECT_EQ(run(ZOLTSys::kWindowFrames - 1, ZOLTSys::kLateLimit), 0);   // judged once the frames are in
+    EXPECT_EQ(run(1, 0), 1);
+    EXPECT_EQ(run(200, 0), 1);   // fast frames at view size do not switch back
+    EXPECT_EQ(run(1, 0, 1280, 1024), 0);
+    EXPECT_EQ(a.reduced, 0);
+}
+
 TEST(ClearFade, GlidesThenSnaps) {
     struct Case { float now, target, div, want; } cases[] = {
         {0, 100, 1, 100},   // divisor 1 jumps

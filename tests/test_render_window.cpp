@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,62 @@ TEST_F(Window, ClearGradientCoversTheTrimmedStrip) {
                 EXPECT_GT(p.r + p.b, 240) << c.w << "x" << c.h << " window, pixel " << x << "," << y;
             }
     }
+}
+
+//------------------------------------------------------------------------
+// Render size
+//------------------------------------------------------------------------
+// At the game's own size a 1280 x 960 window gets the 800 x 600 view drawn
+// offscreen and enlarged 1.6 times: shapes land where drawing at window
+// pixels puts them (within the one pixel of an edge), their insides keep
+// their exact colours, an edge between two colours is at most one blended
+// pixel wide (sharp scaling, not a blur), and a one-unit line keeps its
+// full colour. Window pixels, and a window no larger than the view, draw
+// directly.
+TEST_F(Window, GameSizeDrawsAtTheViewAndScalesSharply) {
+    ASys.SetScreen(1280, 960);
+    auto frame = [](int size) {
+        ASys.RenderSize = size;
+        RectAt(200, 150, 200, 100, 255, 0, 0);   // units 100..300 x 100..200
+        RectAt(400.5f, 400, 1, 200, 255, 255, 255);
+        RectAt(600, 400, 200, 200, 0, 0, 255);
+        ASys.RenderSys(0);   // measures the new surface
+        Frame();
+    };
+    auto row = [](int y) {
+        std::vector<RGB> px;
+        for (int x = 0; x < 1280; x++) px.push_back(Pixel(x, y));
+        return px;
+    };
+    frame(1);
+    EXPECT_EQ(ASys.DrawnWidth, 1280);
+    std::vector<RGB> direct[2] = {row(240), row(640)};
+    frame(2);
+    EXPECT_EQ(ASys.DrawnWidth, 800);
+    EXPECT_EQ(ASys.DrawnHeight, 600);
+    EXPECT_TRUE(Near(Pixel(320, 240), kRed));
+    EXPECT_TRUE(Near(Pixel(960, 640), kBlue));
+    EXPECT_TRUE(Near(Pixel(50, 50), kBlack));
+    int brightest = 0;
+    for (int x = 636; x < 646; x++) brightest = std::max(brightest, Pixel(x, 640).r);
+    EXPECT_GE(brightest, 250) << "the one-unit line keeps its colour";
+    std::vector<RGB> scaled[2] = {row(240), row(640)};
+    for (int r = 0; r < 2; r++) {
+        int differ = 0, blended = 0;
+        for (int x = 0; x < 1280; x++) {
+            RGB p = scaled[r][x];
+            if (!Near(p, direct[r][x])) differ++;
+            bool pure = Near(p, kBlack) || Near(p, kRed) || Near(p, kBlue) || Near(p, kWhite);
+            if (!pure) blended++;
+        }
+        EXPECT_LE(differ, 2 * 4) << "row " << r << ": pixels away from the direct picture";
+        EXPECT_LE(blended, 4) << "row " << r << ": blended pixels (at most one per edge)";
+    }
+
+    ASys.SetScreen(800, 600);   // the view's own size: nothing to scale
+    frame(2);
+    EXPECT_EQ(ASys.DrawnWidth, 800);
+    EXPECT_TRUE(Near(Pixel(200, 150), kRed));
 }
 
 //------------------------------------------------------------------------

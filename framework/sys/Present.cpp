@@ -3,6 +3,7 @@
 // renderer, blend changes, wireframe, the screenshot hook and the swap.
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,16 @@ void ZOLTSys::RenderSys(float ov) {
     CanvasWidth = fw;
     CanvasHeight = fh;
     Ratio = (1.0f / CanvasHeight) * CanvasWidth;
-    glViewport(0, 0, CanvasWidth, CanvasHeight);
+    // The game at its view size when the setting (or the automatic choice)
+    // asks for it and that is smaller than the window.
+    auto start = std::chrono::steady_clock::now();
+    int tw = fw, th = fh;
+    TargetSize(ViewWidth, fw, fh, &tw, &th);
+    bool smaller = tw < fw || th < fh;
+    bool offscreen = smaller && (RenderSize == 2 || (RenderSize == 0 && Auto.reduced)) && BeginTarget(tw, th);
+    if (!offscreen) glViewport(0, 0, CanvasWidth, CanvasHeight);
+    DrawnWidth = offscreen ? tw : fw;
+    DrawnHeight = offscreen ? th : fh;
     glPolygonMode(GL_FRONT_AND_BACK, Wireframe == 1 ? GL_LINE : GL_FILL);
 
     for (int c = 0; c < 3; c++) DrawSet[21 + c] = FadeChannel(DrawSet[21 + c], DrawSet[24 + c], DrawSet[27]);
@@ -124,6 +134,20 @@ void ZOLTSys::RenderSys(float ov) {
     }
     CloseBatch();
     glPopMatrix();
+    if (offscreen) EndTarget();
+    if (RenderSize == 0) {
+        // Judged on the drawing itself, not on a swap that may wait for
+        // the display.
+        double workMs = 0;
+        if (smaller && !offscreen) {
+            glFinish();
+            workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        int was = Auto.reduced;
+        AutoSizeStep(Auto, fw, fh, workMs);
+        if (Auto.reduced && !was)
+            Debuglog(fstrSys("Renderer: frames at %ix%i run late, drawing at the game's size %ix%i", fw, fh, tw, th));
+    }
 
     // F10 held: keep the finished frame; it is read before the swap, after
     // which the back buffer's content is undefined on many drivers.
