@@ -225,6 +225,7 @@ int main(int argc, char** argv) {
     g.Settings[40] = renderSize;
     g.Settings[101] = 2;
     g.KeyDefaults();
+    g.DebugMode = 0;
     int w = 0, h = 0;
     if (shape == "full")
         g.FlipFullscreen();
