@@ -125,17 +125,20 @@ TEST(VirtualScreen, OverscanLeavesEqualPixelMargins) {
     EXPECT_FLOAT_EQ(sy * 300, -1);   // and y grows downward
 }
 
-// The offscreen picture is the view's width in pixels with the window's
-// shape, and never larger than the window.
-TEST(RenderSize, TargetIsTheViewsWidthInTheWindowsShape) {
+// The offscreen picture is the window divided by the largest whole factor
+// that leaves at least one pixel per unit of the view (rounded up); a
+// window less than twice the view's width has none and draws directly.
+TEST(RenderSize, TargetIsTheWindowByTheLargestWholeFactor) {
     struct Case { float view; int cw, ch, tw, th; } cases[] = {
-        {800, 1920, 1080, 800, 450},
-        {800, 1280, 1024, 800, 640},
-        {800, 800, 600, 800, 600},    // a window at view size draws directly
-        {800, 640, 480, 640, 480},    // smaller than the view: never enlarged
-        {512, 600, 800, 512, 683},    // portrait view
-        {800, 3440, 1440, 800, 335},
-        {800, 0, 600, 0, 600},        // no surface: left alone
+        {800, 1920, 1080, 960, 540},
+        {800, 1600, 1200, 800, 600},
+        {800, 2560, 1440, 854, 480},   // factor 3, rounded up
+        {800, 3440, 1440, 860, 360},
+        {800, 1599, 1200, 1599, 1200}, // just short of twice the view
+        {800, 1280, 1024, 1280, 1024},
+        {800, 640, 480, 640, 480},
+        {512, 1200, 1600, 600, 800},   // portrait view
+        {800, 0, 600, 0, 600},         // no surface: left alone
     };
     for (auto c : cases) {
         int tw = -1, th = -1;
@@ -145,7 +148,7 @@ TEST(RenderSize, TargetIsTheViewsWidthInTheWindowsShape) {
     }
 }
 
-// The automatic choice moves to the view size only after repeated late
+// The automatic choice moves to the smaller size only after repeated late
 // frames, stays there while the window keeps its size, and starts over at
 // window pixels when the size changes.
 TEST(RenderSize, AutomaticChoiceNeedsRepeatedLateFramesPerWindowSize) {

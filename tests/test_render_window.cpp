@@ -262,57 +262,46 @@ TEST_F(Window, ClearGradientCoversTheTrimmedStrip) {
 //------------------------------------------------------------------------
 // Render size
 //------------------------------------------------------------------------
-// At the game's own size a 1280 x 960 window gets the 800 x 600 view drawn
-// offscreen and enlarged 1.6 times: shapes land where drawing at window
-// pixels puts them (within the one pixel of an edge), their insides keep
-// their exact colours, an edge between two colours is at most one blended
-// pixel wide (sharp scaling, not a blur), and a one-unit line keeps its
-// full colour. Window pixels, and a window no larger than the view, draw
-// directly.
-TEST_F(Window, GameSizeDrawsAtTheViewAndScalesSharply) {
-    ASys.SetScreen(1280, 960);
+// Scaled, a 1600 x 1200 window gets the picture drawn at 800 x 600 and
+// every pixel of it enlarged to an even 2 x 2 block: the window shows
+// exactly what an 800 x 600 window shows, pixel for pixel, doubled (even
+// a one-unit line keeps its colour). Window pixels, and a window with no
+// room for a whole factor, draw directly.
+TEST_F(Window, ScaledDrawsSmallerAndEnlargesByAWholeFactor) {
     auto frame = [](int size) {
         ASys.RenderSize = size;
-        RectAt(200, 150, 200, 100, 255, 0, 0);   // units 100..300 x 100..200
+        RectAt(200, 150, 200, 100, 255, 0, 0);
         RectAt(400.5f, 400, 1, 200, 255, 255, 255);
         RectAt(600, 400, 200, 200, 0, 0, 255);
-        ASys.RenderSys(0);   // measures the new surface
-        Frame();
+        ASys.RenderBuffer();
+        ASys.DrawTo = 0;
+        ASys.RenderSys(0);   // measures a new surface
+        ASys.RenderSys(0);
     };
-    auto row = [](int y) {
-        std::vector<RGB> px;
-        for (int x = 0; x < 1280; x++) px.push_back(Pixel(x, y));
-        return px;
-    };
+    const int rows[] = {150, 399, 400, 401};
+    frame(2);   // an 800 x 600 window: nothing to enlarge
+    EXPECT_EQ(ASys.DrawnWidth, 800);
+    std::vector<std::vector<RGB>> direct;
+    for (int y : rows) {
+        direct.emplace_back();
+        for (int x = 0; x < 800; x++) direct.back().push_back(Pixel(x, y));
+    }
+    ASSERT_TRUE(Near(direct[0][200], kRed));
+    ASSERT_TRUE(Near(direct[2][400], kWhite));
+
+    ASys.SetScreen(1600, 1200);
     frame(1);
-    EXPECT_EQ(ASys.DrawnWidth, 1280);
-    std::vector<RGB> direct[2] = {row(240), row(640)};
+    EXPECT_EQ(ASys.DrawnWidth, 1600);
     frame(2);
     EXPECT_EQ(ASys.DrawnWidth, 800);
     EXPECT_EQ(ASys.DrawnHeight, 600);
-    EXPECT_TRUE(Near(Pixel(320, 240), kRed));
-    EXPECT_TRUE(Near(Pixel(960, 640), kBlue));
-    EXPECT_TRUE(Near(Pixel(50, 50), kBlack));
-    int brightest = 0;
-    for (int x = 636; x < 646; x++) brightest = std::max(brightest, Pixel(x, 640).r);
-    EXPECT_GE(brightest, 250) << "the one-unit line keeps its colour";
-    std::vector<RGB> scaled[2] = {row(240), row(640)};
-    for (int r = 0; r < 2; r++) {
-        int differ = 0, blended = 0;
-        for (int x = 0; x < 1280; x++) {
-            RGB p = scaled[r][x];
-            if (!Near(p, direct[r][x])) differ++;
-            bool pure = Near(p, kBlack) || Near(p, kRed) || Near(p, kBlue) || Near(p, kWhite);
-            if (!pure) blended++;
-        }
-        EXPECT_LE(differ, 2 * 4) << "row " << r << ": pixels away from the direct picture";
-        EXPECT_LE(blended, 4) << "row " << r << ": blended pixels (at most one per edge)";
+    for (size_t r = 0; r < std::size(rows); r++) {
+        int wrong = 0;
+        for (int x = 0; x < 800; x++)
+            for (int d = 0; d < 4; d++)
+                if (!Near(Pixel(2 * x + d % 2, 2 * rows[r] + d / 2), direct[r][x], 0)) wrong++;
+        EXPECT_EQ(wrong, 0) << "row " << rows[r] << ": window pixels that are not their 800 x 600 pixel doubled";
     }
-
-    ASys.SetScreen(800, 600);   // the view's own size: nothing to scale
-    frame(2);
-    EXPECT_EQ(ASys.DrawnWidth, 800);
-    EXPECT_TRUE(Near(Pixel(200, 150), kRed));
 }
 
 //------------------------------------------------------------------------

@@ -63,8 +63,8 @@ void ZOLTSys::RenderSys(float ov) {
     CanvasWidth = fw;
     CanvasHeight = fh;
     Ratio = (1.0f / CanvasHeight) * CanvasWidth;
-    // The game at its view size when the setting (or the automatic choice)
-    // asks for it and that is smaller than the window.
+    // Drawn smaller and enlarged by a whole factor when the setting (or
+    // the automatic choice) asks for it and the window has room for one.
     auto start = std::chrono::steady_clock::now();
     int tw = fw, th = fh;
     TargetSize(ViewWidth, fw, fh, &tw, &th);
@@ -146,7 +146,7 @@ void ZOLTSys::RenderSys(float ov) {
         int was = Auto.reduced;
         AutoSizeStep(Auto, fw, fh, workMs);
         if (Auto.reduced && !was)
-            Debuglog(fstrSys("Renderer: frames at %ix%i run late, drawing at the game's size %ix%i", fw, fh, tw, th));
+            Debuglog(fstrSys("Renderer: frames at %ix%i run late, drawing at %ix%i enlarged", fw, fh, tw, th));
     }
 
     // F10 held: keep the finished frame; it is read before the swap, after

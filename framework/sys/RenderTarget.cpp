@@ -3,18 +3,21 @@
 //
 // Notes: a software rasteriser pays for every window pixel a frame
 // covers, so a full-screen window costs several times what the game's
-// 800-unit view needs. Drawn at view size, a frame's cost follows the
-// game instead of the monitor; the picture is then enlarged with sharp
-// bilinear filtering: each source pixel stays a solid block and only the
-// one-pixel seams between blocks are blended, so pixel art keeps hard
-// edges without the uneven block widths of plain nearest scaling at a
-// factor like 2.4.
+// 800-unit view needs. Drawn offscreen at the window's size divided by
+// the largest whole factor that still leaves the view at least one pixel
+// per unit, a frame's cost follows the game instead of the monitor; the
+// picture is then enlarged by that whole factor with nearest filtering,
+// so every offscreen pixel becomes an even k x k block: pixel art stays
+// sharp and even, and text keeps at least the detail of the game's own
+// size. The enlargement is one plain textured quad (no blending, no
+// colour, no program), the cheapest full-window fill a software
+// rasteriser has: measured, a fragment program doing sharp bilinear
+// filtering cost four times as much.
 //
 // The render-size setting chooses: 0 automatic (window pixels until the
-// frames there run late, then the view size until the window changes),
-// 1 always window pixels, 2 always the view size. The target is never
-// larger than the window, so a window at view size or smaller draws
-// directly.
+// frames there run late, then the smaller size until the window changes),
+// 1 always window pixels, 2 always the smaller size. A window less than
+// twice the view's width has no smaller size and draws directly.
 //
 // Index
 //   [SECTION] Size and the automatic choice
@@ -34,24 +37,25 @@
 // [SECTION] Size and the automatic choice
 //------------------------------------------------------------------------
 // The offscreen size for a cw x ch window showing viewWidth units
-// across: the view's width in pixels (never more than the window's) and
-// the height that keeps the window's shape.
+// across: the window divided by the largest whole factor k with at least
+// one pixel per unit left (rounded up, so k times it covers the window);
+// the window itself when k is 1.
 void ZOLTSys::TargetSize(float viewWidth, int cw, int ch, int* tw, int* th) {
     *tw = cw;
     *th = ch;
-    if (cw <= 0 || ch <= 0 || !(viewWidth > 0)) return;
-    int w = std::min(cw, (int)std::lround(viewWidth));
-    int h = (int)std::lround((double)w * ch / cw);
-    *tw = std::max(1, w);
-    *th = std::max(1, std::min(ch, h));
+    if (cw <= 0 || ch <= 0 || !(viewWidth >= 1)) return;
+    int k = (int)(cw / viewWidth);
+    if (k < 2) return;
+    *tw = (cw + k - 1) / k;
+    *th = (ch + k - 1) / k;
 }
 
 // One frame's step of the automatic choice. A new window size starts
 // over at window pixels; there, a frame whose drawing took longer than
 // kLateMs counts as late, and kLateLimit late frames among the last
-// kWindowFrames switch to the view size for as long as the window keeps
+// kWindowFrames switch to the smaller size for as long as the window keeps
 // its size (switching back and forth would show as a jumping picture).
-// Returns 1 when the next frame is to be drawn at the view size.
+// Returns 1 when the next frame is to be drawn at the smaller size.
 int ZOLTSys::AutoSizeStep(AutoSize& a, int cw, int ch, double workMs) {
     if (cw != a.w || ch != a.h) {
         a = AutoSize();
@@ -92,33 +96,7 @@ struct Target {
     PFNGLRENDERBUFFERSTORAGEPROC storeR = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC attachR = nullptr;
     PFNGLDELETERENDERBUFFERSPROC delR = nullptr;
-    // The sharp scaling program (0: plain nearest scaling instead).
-    unsigned prog = 0;
-    PFNGLBINDPROGRAMARBPROC bindP = nullptr;
-    PFNGLPROGRAMLOCALPARAMETER4FARBPROC paramP = nullptr;
 } T;
-
-// Sharp bilinear: within a source pixel the sample stays at its centre;
-// only in the last 1/scale of it does it slide to the next one, so the
-// linear filter blends just the seam. local[0] = (w, h, 1/w, 1/h) of the
-// source, local[1] = (scale x, scale y, 0.5 - 0.5/scale x, same for y).
-const char* const kSharpProgram =
-    "!!ARBfp1.0\n"
-    "PARAM size = program.local[0];\n"
-    "PARAM k = program.local[1];\n"
-    "TEMP t, f, c, d;\n"
-    "MUL t, fragment.texcoord[0], size;\n"
-    "FLR f, t;\n"
-    "SUB c, t, f;\n"
-    "SUB c, c, 0.5;\n"
-    "MAX d, c, -k.zwzw;\n"
-    "MIN d, d, k.zwzw;\n"
-    "SUB c, c, d;\n"
-    "MAD c, c, k.xyxy, 0.5;\n"
-    "ADD t, f, c;\n"
-    "MUL t, t, size.zwzw;\n"
-    "TEX result.color, t, texture[0], 2D;\n"
-    "END\n";
 
 template <typename F>
 bool Look(F& f, const char* name) {
@@ -139,9 +117,6 @@ bool TargetCalls(ZOLTSys& s) {
         s.Debuglog("Renderer: no offscreen targets in this context, frames drawn at window size");
         return false;
     }
-    if (Look(T.bindP, "glBindProgramARB") && Look(T.paramP, "glProgramLocalParameter4fARB"))
-        T.prog = s.FragmentProgram(kSharpProgram, "sharp scaling");
-    if (!T.prog) s.Debuglog("Renderer: scaling to the window without the sharp program (nearest)");
     return true;
 }
 
@@ -199,8 +174,8 @@ bool ZOLTSys::BeginTarget(int w, int h) {
 //------------------------------------------------------------------------
 // [SECTION] Scaling to the window
 //------------------------------------------------------------------------
-// Back to the window, which gets the target's picture scaled over all of
-// it (every pixel written, so the window needs no clear).
+// Back to the window, which gets the target's picture enlarged over all
+// of it (every pixel written, so the window needs no clear).
 void ZOLTSys::EndTarget() {
     T.bindF(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, CanvasWidth, CanvasHeight);
@@ -208,20 +183,14 @@ void ZOLTSys::EndTarget() {
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, T.tex);
-    GLint filter = T.prog ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    if (T.prog) {
-        float kx = (float)CanvasWidth / T.w, ky = (float)CanvasHeight / T.h;
-        T.bindP(GL_FRAGMENT_PROGRAM_ARB, T.prog);
-        T.paramP(GL_FRAGMENT_PROGRAM_ARB, 0, (float)T.w, (float)T.h, 1.0f / T.w, 1.0f / T.h);
-        T.paramP(GL_FRAGMENT_PROGRAM_ARB, 1, kx, ky, std::max(0.0f, 0.5f - 0.5f / kx), std::max(0.0f, 0.5f - 0.5f / ky));
-        glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // The whole target spans the whole window: exactly k x k pixels per
+    // target pixel where k divides the window, a hair less otherwise.
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glColor4ub(255, 255, 255, 255);
     glBegin(GL_TRIANGLE_STRIP);
     glTexCoord2f(0, 0);
     glVertex2f(-1, -1);
@@ -233,10 +202,7 @@ void ZOLTSys::EndTarget() {
     glVertex2f(1, 1);
     glEnd();
     glPopMatrix();
-    if (T.prog) {
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        T.bindP(GL_FRAGMENT_PROGRAM_ARB, 0);
-    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_BLEND);
 }
 

@@ -115,17 +115,15 @@ const char* const kCutProgram =
     "MOV result.color, c;\n"
     "END\n";
 
-}  // namespace
-
-// Loads an assembly fragment program; 0, with the reason logged, when the
-// context cannot (the caller then draws without it).
-unsigned ZOLTSys::FragmentProgram(const char* text, const char* purpose) {
+// Loads the cut-out program (Cut.bind looked up already); 0, with the
+// reason logged, when the context cannot.
+unsigned CutOutProgram(ZOLTSys& s) {
     auto gen = (PFNGLGENPROGRAMSARBPROC)glfwGetProcAddress("glGenProgramsARB");
-    auto bind = (PFNGLBINDPROGRAMARBPROC)glfwGetProcAddress("glBindProgramARB");
-    auto load = (PFNGLPROGRAMSTRINGARBPROC)glfwGetProcAddress("glProgramStringARB");
+    auto bind = Cut.bind;
+    auto text = (PFNGLPROGRAMSTRINGARBPROC)glfwGetProcAddress("glProgramStringARB");
     auto drop = (PFNGLDELETEPROGRAMSARBPROC)glfwGetProcAddress("glDeleteProgramsARB");
-    if (!glfwExtensionSupported("GL_ARB_fragment_program") || !gen || !bind || !load || !drop) {
-        Debuglog(fstrSys("Renderer: no fragment programs in this context, %s without one", purpose));
+    if (!glfwExtensionSupported("GL_ARB_fragment_program") || !gen || !bind || !text || !drop) {
+        s.Debuglog("Renderer: no fragment programs in this context, cut-outs use the alpha test");
         return 0;
     }
     while (glGetError() != GL_NO_ERROR) {
@@ -133,18 +131,16 @@ unsigned ZOLTSys::FragmentProgram(const char* text, const char* purpose) {
     unsigned p = 0;
     gen(1, &p);
     bind(GL_FRAGMENT_PROGRAM_ARB, p);
-    load(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)strlen(text), text);
+    text(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)strlen(kCutProgram), kCutProgram);
     GLint at = -1;
     glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &at);
     bind(GL_FRAGMENT_PROGRAM_ARB, 0);
     if (p != 0 && at == -1 && glGetError() == GL_NO_ERROR) return p;
     const char* why = (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB);
-    Debuglog(fstrSys("Renderer: %s program refused at %i (%s), drawing without it", purpose, (int)at, why ? why : ""));
+    s.Debuglog(s.fstrSys("Renderer: cut-out program refused at %i (%s), using the alpha test", (int)at, why ? why : ""));
     if (p) drop(1, &p);
     return 0;
 }
-
-namespace {
 
 // State of a cut-out batch: no blending, transparent texels dropped, one
 // colour per triangle.
@@ -152,7 +148,7 @@ void BeginCutOut(ZOLTSys& s) {
     if (!Cut.looked) {
         Cut.looked = true;
         Cut.bind = (PFNGLBINDPROGRAMARBPROC)glfwGetProcAddress("glBindProgramARB");
-        Cut.prog = s.FragmentProgram(kCutProgram, "cut-out");
+        Cut.prog = CutOutProgram(s);
         GLint bits = 0;
         glGetIntegerv(GL_DEPTH_BITS, &bits);
         Cut.depth = bits >= 24;
