@@ -161,15 +161,28 @@ void ZOLTSys::MapGamepad(const unsigned char* buttons, const float* axes, float*
     *axisCount = 6;
 }
 
-void ZOLTSys::TapLatch::Press(int code) {
-    if (code >= 0 && code < kCodes) Pressed[code] = 1;
+void ZOLTSys::TapLatch::Change(int code, int down) {
+    if (code < 0 || code >= kCodes) return;
+    int last = Shown[code] ^ (Pending[code] & 1);   // state after the pending changes
+    if ((down ? 1 : 0) == last) return;
+    if (Pending[code] < kMaxPending) {
+        Pending[code]++;
+    } else {
+        // Full: the newest change undoes the last one kept, so drop both;
+        // the state the key ends in stays right.
+        Pending[code]--;
+    }
 }
 
 int ZOLTSys::TapLatch::Take(int code, int downNow) {
     if (code < 0 || code >= kCodes) return downNow ? 1 : 0;
-    int down = downNow || Pressed[code];
-    Pressed[code] = 0;
-    return down ? 1 : 0;
+    if (Pending[code] > 0) {
+        Pending[code]--;
+        Shown[code] ^= 1;
+    } else {
+        Shown[code] = downNow ? 1 : 0;
+    }
+    return Shown[code];
 }
 
 namespace {
@@ -179,15 +192,18 @@ ZOLTSys* gTapOwner = nullptr;
 GLFWkeyfun gChainedKey = nullptr;
 GLFWmousebuttonfun gChainedMouse = nullptr;
 
+// Key repeat (GLFW_REPEAT) is no change: a held key stays one press.
 void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
     if (action == GLFW_PRESS && gTapOwner) gTapOwner->Taps.Press(key);
+    if (action == GLFW_RELEASE && gTapOwner) gTapOwner->Taps.Release(key);
     if (gChainedKey) gChainedKey(w, key, scancode, action, mods);
 }
 
 void OnMouseButton(GLFWwindow* w, int button, int action, int mods) {
-    if (action == GLFW_PRESS && gTapOwner) {
-        if (button == GLFW_MOUSE_BUTTON_LEFT) gTapOwner->Taps.Press(ZOLTSys::kTapMouseLeft);
-        if (button == GLFW_MOUSE_BUTTON_RIGHT) gTapOwner->Taps.Press(ZOLTSys::kTapMouseRight);
+    if ((action == GLFW_PRESS || action == GLFW_RELEASE) && gTapOwner) {
+        int down = action == GLFW_PRESS ? 1 : 0;
+        if (button == GLFW_MOUSE_BUTTON_LEFT) gTapOwner->Taps.Change(ZOLTSys::kTapMouseLeft, down);
+        if (button == GLFW_MOUSE_BUTTON_RIGHT) gTapOwner->Taps.Change(ZOLTSys::kTapMouseRight, down);
     }
     if (gChainedMouse) gChainedMouse(w, button, action, mods);
 }
