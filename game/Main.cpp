@@ -25,6 +25,7 @@ void MyGame::Launch(const char* path) {
     FolderError = folderErr;
     CatchQuitSignals();
 
+    HoldWindowBack();   // first seen in the shape the player left it in
     Begin(kGameNumber, "Quillhop");
     if (ASys.InitFailed) {
         Terminate();
@@ -35,6 +36,7 @@ void MyGame::Launch(const char* path) {
     Debuglog(fstr("Player files in [%s] (%s)", FilesFolder(), why.c_str()));
     if (folderErr)
         Debuglog(fstr("Player files folder cannot be created: %s", FileErrorText(folderErr).c_str()));
+    LoadWindowIcon("appicon");
     GameVersion = 1;
     TableCount = 3;
     LoadServerConfig();  // score server and scramble keyword (never logged)
@@ -88,6 +90,8 @@ void MyGame::GameLoop() {
         Debuglog(fstr("Quit with the %s screen open: saving its changes", ScreenName()));
         Save();
     }
+    // A shape or full-screen change alone requests no save: keep it now.
+    if (NoteWindowShape()) Save();
     while (SaveStage > 0) SaveBit();
     Terminate();
     if (ASys.WindowLost) {
@@ -151,6 +155,27 @@ void MyGame::KeepAlive() {
         Render();
     }
     Rest(150);
+}
+
+// Settings 30 and 31 hold the windowed size in pixels and 32 full screen
+// (1); 0 in all three, as in files from before they were kept, is the
+// plain 800 x 600 window.
+void MyGame::ShowStartWindow() {
+    RestoreWindow(Settings[30], Settings[31], Settings[32]);
+    ShowWindow();
+    LoadingScreen();
+    BufferGame();
+    Render();
+}
+
+bool MyGame::NoteWindowShape() {
+    int w = 0, h = 0, full = 0;
+    if (!WindowShape(&w, &h, &full)) return false;
+    bool changed = Settings[30] != w || Settings[31] != h || Settings[32] != full;
+    Settings[30] = w;
+    Settings[31] = h;
+    Settings[32] = full;
+    return changed;
 }
 
 // Frame-time factor for a tick of ms milliseconds (clamped to 5..128).

@@ -55,6 +55,11 @@ public:
 
     void Loader();
     void LoadingScreen();
+    // Restores the saved window shape, shows the window and puts the
+    // loading picture in it (the start-up score exchange waits behind it).
+    void ShowStartWindow();
+    // Copies the window's shape into Settings 30..32; true when it changed.
+    bool NoteWindowShape();
 
     //--------------------------------------------------------------------
     // [SECTION] Gameplay

@@ -67,8 +67,9 @@ int FoldB(int check, int v, int i, const CheckFactors& f) {
 bool SettingInRange(int entry, int v) {
     switch (entry) {
     case 0: case 1: case 20: return v >= 0 && v <= 10;
-    case 10: case 13: case 22: case 23: return v == 0 || v == 1;
-    case 40: return v >= 0 && v <= 2;
+    case 10: case 13: case 22: case 23: case 32: return v == 0 || v == 1;
+    case 30: case 31: return v == 0 || (v >= 160 && v <= 16384);   // window size
+    case 40: return v >= 0 && v <= 2;                               // render size
     default: return true;
     }
 }
@@ -193,6 +194,7 @@ void MyGame::SaveBit() {
         SaveFileOK = WriteFile(std::string(kSettingsName) + kPartSuffix);
         SaveError = SaveFileOK ? 0 : FileError();
     } else if (s == 3) {
+        NoteWindowShape();
         for (int i = 0; i < 100; i++) WriteInt(Settings[i]);
     } else if (s >= 10 && s <= 25) {
         int control = s - 10;
@@ -329,6 +331,7 @@ void MyGame::Load() {
 
     std::string id = Strip(SixDigitString(Settings[24], Settings[25], Settings[26]));
     Debuglog(fstr("User ID '%s'", id.c_str()));
+    ShowStartWindow();
     SendScores(0);
 }
 

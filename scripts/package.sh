@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the .deb in its own build folder (default build-deb) and checks it:
-# the file list (dpkg-deb -c) holds what the desktop expects, the desktop
-# entry and the AppStream metadata validate, and lintian finds no errors.
+# Builds the .deb in its own build folder (default build-deb) with Debian's
+# build flags (hardening included) and checks it: the file list (dpkg-deb
+# -c) holds what the desktop expects, the desktop entry validates, the
+# AppStream metadata validates without a single issue at the pedantic
+# level, and lintian (pedantic, informational tags shown) finds no errors,
+# no warnings and no hardening tags.
 #   scripts/package.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +26,21 @@ scripts/deps.sh
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Debian's flags with every hardening feature: fortified functions and
+# format checks, the strong stack protector, read-only relocations bound at
+# start (relro, bindnow). CMake reads no CPPFLAGS, so they go in with the
+# compiler flags; passed on the command line, they also replace whatever an
+# earlier configure of the folder cached.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
+cflags="$cppflags $(dpkg-buildflags --get CFLAGS)"
+cxxflags="$cppflags $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 # Only the game and its desktop files are built: the install step must not
 # drag in the tests and benchmarks.
-cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DQH_INSTALL_BINDIR=games "${launcher[@]}" >/dev/null
+cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DQH_INSTALL_BINDIR=games \
+  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  "${launcher[@]}" >/dev/null
 cmake --build "$B" -j2 --target quillhop desktop_files
 rm -f "$B"/quillhop_*.deb
 (cd "$B" && cpack -G DEB >/dev/null)
@@ -37,14 +52,26 @@ list=$(dpkg-deb -c "$deb" | awk '{print $6}')
 fail=0
 for want in ./usr/games/quillhop ./usr/share/quillhop/Data/11/gfx.png ./usr/share/applications/quillhop.desktop \
             ./usr/share/icons/hicolor/48x48/apps/quillhop.png ./usr/share/icons/hicolor/256x256/apps/quillhop.png \
-            ./usr/share/metainfo/org.quillhop.Quillhop.metainfo.xml ./usr/share/man/man6/quillhop.6.gz \
+            ./usr/share/metainfo/org.quillhop.quillhop.metainfo.xml ./usr/share/man/man6/quillhop.6.gz \
             ./usr/share/doc/quillhop/copyright; do
   grep -qx "$want" <<<"$list" || { echo "missing from the package: $want" >&2; fail=1; }
 done
 desktop-file-validate desktop/quillhop.desktop || fail=1
-appstreamcli validate --no-net desktop/org.quillhop.Quillhop.metainfo.xml >/dev/null || fail=1
-# Errors fail the build; warnings are printed (the known ones are listed in
-# the README's install section).
-lintian --fail-on error --tag-display-limit 0 "$deb" || fail=1
+# appstreamcli's exit status ignores pedantic issues: any issue line fails.
+meta=$(appstreamcli validate --pedantic --no-net desktop/org.quillhop.quillhop.metainfo.xml 2>&1) || fail=1
+if grep -qE '^[EWIP]: ' <<<"$meta"; then
+  echo "$meta"
+  echo "AppStream metadata has issues at the pedantic level" >&2
+  fail=1
+fi
+# Errors and warnings fail the build, and so does any hardening tag;
+# informational and pedantic tags are printed (the README's install section
+# lists the known ones).
+tags=$(lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning "$deb") || fail=1
+[ -n "$tags" ] && echo "$tags"
+if grep -q "hardening-" <<<"$tags"; then
+  echo "lintian found the binary built without some hardening" >&2
+  fail=1
+fi
 [ $fail -eq 0 ] && echo "Package checks passed"
 exit $fail

@@ -12,7 +12,8 @@ server, so the start-up exchange talks to it. The test checks
     exchange deadline plus one second, counted from the moment the game
     logged that it was sending, with a margin for a loaded machine.
 The come-back case fails first, then works when Options is left with the
-back control.
+back control. A quit signal during the start-up exchange ends its wait; the
+game saves and exits, and the window shows the loading picture meanwhile.
 
 usage: e2e_online_servers.py <quillhop binary> <online_prime binary> [case name part]
 Uses $DISPLAY when set, else starts its own Xvfb.
@@ -21,6 +22,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -224,6 +226,53 @@ def come_back(root):
             raise Failed("%s: the game exited badly" % name)
 
 
+def window_pixel(win, what):
+    """The colour of the middle pixel of window win, read from X."""
+    out = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True, timeout=60).stdout
+    parts = out.split(maxsplit=4)
+    if len(parts) < 5 or parts[0] != b"P6":
+        raise Failed("%s: could not read the window's picture" % what)
+    w, h, data = int(parts[1]), int(parts[2]), parts[4]
+    i = ((h // 2) * w + w // 2) * 3
+    return tuple(data[i:i + 3])
+
+
+def quit_while_waiting():
+    """A quit signal while the start-up exchange waits on a server that
+    never finishes its reply: the game saves and exits at once instead of
+    waiting out the exchange. While it waits, the window shows the
+    loading picture (its purple backdrop), not black."""
+    for sig, num in (("TERM", 15), ("INT", 2), ("HUP", 1)):
+        name = "SIG%s while waiting" % sig
+        if ONLY not in name:
+            continue
+        with Scratch() as s:
+            port, s.srv, served = persist_servers.start(["trickle"])
+            prepare(s.folder, "127.0.0.1", port, s.run_env)
+            game = s.game = qhdrive.Game(s.folder, env=s.env)
+            game.wait_log(r"Sending Highscores", STEP_TIMEOUT, what="the start-up exchange")
+            if sig == "TERM":
+                r, g, b = window_pixel(game.win, name)
+                if not (r > 20 and b > 20 and g < r and g < b):
+                    raise Failed("%s: the window shows (%d, %d, %d) while it waits, not the loading picture" %
+                                 (name, r, g, b))
+            at = game.mark()
+            sent_at = time.time()
+            game.proc.send_signal(getattr(signal, "SIG" + sig))
+            # Unheeded, the trickle holds the wait to the 10 s deadline.
+            code = game.wait_exit(5 + BUSY_MARGIN, "SIG" + sig)
+            took = time.time() - sent_at
+            text = game.log_text()[at:]
+            if code != 0:
+                raise Failed("%s: exit status %s" % (name, code))
+            for want in (r"HTTP: \[quit\] wait ended", r"Quit signal %d" % num, r"Closing OpenGL Window"):
+                if not re.search(want, text):
+                    raise Failed("%s: the log lacks %r after the signal:\n%s" % (name, want, tail(game)))
+            if not os.path.exists(os.path.join(s.folder, "Settings.sav")):
+                raise Failed("%s: no settings saved" % name)
+            print("ok   %-28s exited %.1f s after the signal" % (name, took), flush=True)
+
+
 def main():
     xvfb = qhdrive.start_display()
     root = tempfile.mkdtemp(prefix="quillhop_online_replies_")
@@ -239,6 +288,11 @@ def main():
             except (Failed, qhdrive.DriveError) as e:
                 print("FAIL " + str(e), flush=True)
                 failed.append(case[0])
+        try:
+            quit_while_waiting()
+        except (Failed, qhdrive.DriveError) as e:
+            print("FAIL " + str(e), flush=True)
+            failed.append("quit while waiting")
         try:
             if ONLY in "comes back after a failure":
                 come_back(root)

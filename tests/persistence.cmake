@@ -20,3 +20,8 @@ set_tests_properties(persist_e2e_online_servers PROPERTIES LABELS e2e TIMEOUT 90
 qh_gtest(test_persist_window LABELS window
   SOURCES test_persist_window.cpp
   LIBS zoltframe glfw X11)
+
+# The real game keeps its window shape and full screen across runs.
+add_test(NAME persist_e2e_window_shape
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window_shape.py $<TARGET_FILE:quillhop>)
+set_tests_properties(persist_e2e_window_shape PROPERTIES LABELS "e2e;window" TIMEOUT 300)

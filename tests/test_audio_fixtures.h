@@ -91,7 +91,9 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // Encodes interleaved 16-bit samples as an Ogg Vorbis file.
-inline bool WriteOgg(const std::string& path, const std::vector<int16_t>& s, int channels, int rate) {
+// gain > 1 overdrives the stream: it decodes to samples beyond full scale.
+inline bool WriteOgg(const std::string& path, const std::vector<int16_t>& s, int channels, int rate,
+                     float gain = 1) {
     FILE* out = fopen(path.c_str(), "wb");
     if (!out) return false;
     vorbis_info vi;
@@ -125,7 +127,7 @@ inline bool WriteOgg(const std::string& path, const std::vector<int16_t>& s, int
         if (n > 0) {
             float** buf = vorbis_analysis_buffer(&vd, (int)n);
             for (size_t i = 0; i < n; i++)
-                for (int c = 0; c < channels; c++) buf[c][i] = s[(at + i) * channels + c] / 32768.0f;
+                for (int c = 0; c < channels; c++) buf[c][i] = s[(at + i) * channels + c] / 32768.0f * gain;
             at += n;
         }
         vorbis_analysis_wrote(&vd, (int)n);

@@ -2,8 +2,10 @@
 // music file checks and release, and the silent run with no device.
 #include <AL/al.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -207,6 +209,26 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
     WriteFile(audio + "/sub/tune.wav", Wav16(tone, 1));
     WriteFile(audio + "/noise.ogg", std::string(5000, 'x'));
     WriteFile(audio + "/badogg.ogg", "OggS" + std::string(5000, 'x'));
+    // Bytes changed in the set-up header: the decoder fails part-way
+    // through building its tables (it used to leave 240 B, 320 B and
+    // 2.8 MB behind).
+    const std::vector<std::pair<int, int>> damage[] = {{{3721, 153}, {2213, 32}}, {{244, 177}, {256, 90}},
+                                                       {{2295, 166}, {1475, 173}}};
+    for (int d = 0; d < 3; d++) {
+        std::string bytes = ReadFile(audio + "/justice.ogg");
+        for (auto [at, v] : damage[d]) bytes.at((size_t)at) = (char)v;
+        WriteFile(audio + "/damaged" + std::to_string(d) + ".ogg", bytes);
+    }
+    {
+        // A comment count far beyond its packet: the decoder cannot get the
+        // table and then walked it anyway (a crash).
+        std::string bytes = ReadFile(audio + "/justice.ogg");
+        size_t at = bytes.find("\x03vorbis");
+        ASSERT_NE(at, std::string::npos);
+        size_t vendor = (unsigned char)bytes[at + 7] | (unsigned char)bytes[at + 8] << 8;
+        bytes.replace(at + 11 + vendor, 4, "\xff\xff\xff\x0f");
+        WriteFile(audio + "/comments.ogg", bytes);
+    }
     WriteFile(audio + "/wav.ogg", Wav16(tone, 1));
     WriteFile(audio + "/tune.oga", ReadFile(audio + "/justice.ogg"));
     WriteFile(audio + "/song", ReadFile(audio + "/justice.ogg"));
@@ -233,6 +255,10 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
         {"tune.Mp3", 0, 0.5f, "Error Opening Wave - "},
         {"noise.ogg", 0, 0.5f, "noise.ogg: neither Ogg nor WAV"},
         {"badogg.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"damaged0.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"damaged1.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"damaged2.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
+        {"comments.ogg", 0, 0.5f, "Not an Ogg Vorbis stream"},
         {"listfirst.wav", 0, 0.5f, "listfirst.wav: the format chunk does not come first"},
         {"deep.wav", 0, 0.5f, "deep.wav: unsupported layout: 1 channels, 24 bits, 44100 Hz\n"},
         {"float.wav", 0, 0.5f, "float.wav: floating-point samples are not supported"},
@@ -261,6 +287,40 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
     }
     Core.StopMusic();
     EXPECT_EQ(OpenFiles(), before);
+
+    // A file the decoder gives up on part-way leaves no memory behind
+    // (the leak checker sees it under the sanitizers; the heap's own count
+    // elsewhere, where it grew by hundreds of bytes a file).
+    // Heap in use, mapped blocks included.
+    auto inUse = [] {
+        struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    Logged([] { Core.PlayMusic("damaged0.ogg", 1); });   // one-off allocations first
+    size_t heap = inUse();
+    Logged([] {
+        for (int i = 0; i < 10; i++)
+            for (const char* name : {"damaged0.ogg", "damaged1.ogg", "damaged2.ogg"}) Core.PlayMusic(name, 1);
+    });
+    size_t after = inUse();
+    EXPECT_LT(after, heap + 1024) << "the heap grew by " << after - heap << " bytes";
+
+    // A stream overdriven 600 times decodes to samples near -500 and +500
+    // (full scale is 1): they become the 16-bit extremes with their own
+    // sign (the decoder's own conversion overflowed on the negative ones).
+    ASSERT_TRUE(WriteOgg(audio + "/loud.ogg", Sine(4410, 1, 64, 32000), 1, 44100, 600));
+    Core.PlayMusic("loud.ogg", 0);
+    ASSERT_EQ(ASys.MusicPlaying, 2);
+    int lowest = 0, highest = 0, blocks = 0;
+    std::vector<char> block;
+    for (int bytes; (bytes = ASys.MusicBlock_Sys(block)) > 0 && blocks < 100; blocks++) {
+        const int16_t* s = (const int16_t*)block.data();
+        for (int i = 0; i < bytes / 2; i++) lowest = std::min<int>(lowest, s[i]), highest = std::max<int>(highest, s[i]);
+    }
+    EXPECT_LT(blocks, 100) << "the stream never ended";
+    EXPECT_EQ(lowest, -32768);
+    EXPECT_EQ(highest, 32767);
+    Core.StopMusic();
 }
 
 TEST(MusicSettings, ClampedAndAppliedFromHandler) {

@@ -198,6 +198,29 @@ TEST_F(PersistTest, BadSettingsFilesKeepDefaults) {
         {"render size", ints(renderSize), 7, 7, 1, 0, 2},
         {"render size out of range", ints(badRenderSize), 7, 7, 1, 0, 0},
     };
+    // The window shape entries: 0 (files from before they were kept) or a
+    // size the window system can make; anything else keeps the default.
+    std::vector<int32_t> shape(100, 0);
+    shape[0] = shape[1] = 7;
+    shape[10] = 1;
+    struct Shape { const char* what; int w, h, full, wantW, wantH, wantFull; } shapes[] = {
+        {"kept", 672, 896, 1, 672, 896, 1},
+        {"older file", 0, 0, 0, 0, 0, 0},
+        {"too small, full screen 2", 100, 159, 2, 0, 0, 0},
+        {"too large, negative", 16385, -600, -1, 0, 0, 0},
+    };
+    for (auto& c : shapes) {
+        Defaults();
+        SetIdentity();
+        shape[30] = c.w;
+        shape[31] = c.h;
+        shape[32] = c.full;
+        WriteBytes("Settings.sav", ints(shape));
+        LoadCaptured();
+        EXPECT_EQ(G.Settings[30], c.wantW) << c.what;
+        EXPECT_EQ(G.Settings[31], c.wantH) << c.what;
+        EXPECT_EQ(G.Settings[32], c.wantFull) << c.what;
+    }
     for (auto& c : cases) {
         Defaults();
         SetIdentity();

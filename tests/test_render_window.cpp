@@ -162,26 +162,26 @@ TEST_F(Window, OpensTheGameWindowAfterASmallOne) {
     EXPECT_TRUE(Near(Pixel(400, 300), kBlack));   // the clear colour starts black
 }
 
-TEST_F(Window, FullScreenTwiceGivesBackAn800x600Window) {
+TEST_F(Window, FullScreenTwiceGivesBackTheWindowShape) {
     InstallColourSheet(5, {kRed, kGreen});
     ImageAt(5, 1, 400, 300);
     Frame();
     ASys.SetScreen(640, 200);
     ASys.FlipFull();
     EXPECT_EQ(ASys.isFullscreen, 1);
-    EXPECT_EQ(ASys.CanvasWidth, 800);   // until a render measures the surface
+    EXPECT_EQ(ASys.CanvasWidth, 640);   // until a render measures the surface
     Frame();
     EXPECT_GT(ASys.CanvasWidth, 800);   // the monitor's mode
     ASys.FlipFull();
     EXPECT_EQ(ASys.isFullscreen, 0);
     Frame();
-    EXPECT_EQ(ASys.CanvasWidth, 800);
-    EXPECT_EQ(ASys.CanvasHeight, 600);
+    EXPECT_EQ(ASys.CanvasWidth, 640);
+    EXPECT_EQ(ASys.CanvasHeight, 200);
     // Textures come back after the context was replaced.
     ImageAt(5, 1, 400, 300);
     Frame();
     EXPECT_EQ(ASys.UploadCount, 1);
-    EXPECT_TRUE(Near(Pixel(400, 300), kGreen));
+    EXPECT_TRUE(Near(Pixel(320, 100), kGreen));   // the middle of the 640 x 200 window
 }
 
 TEST(WindowStartup, WithoutADisplayStartUpFailsCleanly) {
@@ -501,8 +501,8 @@ TEST_F(Window, SingleImageRotatesAndScales) {
 // at several sizes, turns, tints and alphas, in both filters and both
 // alpha blends: drawing only each frame's ink must leave the same pixels
 // as drawing the whole cell; smooth filtering may round a channel by 1.
-// (Positions and sizes keep pixel centres off texel edges, where either
-// drawing may round to either texel.)
+// The game's own scales (1.5 and 0.75 on whole and half pixels) put pixel
+// centres exactly on texel edges: there too the same texels are chosen.
 TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
     // Four 32-pixel frames: an off-centre blob with a half-transparent rim,
     // a thin bar at the cell's edge, a single pixel, and nothing at all.
@@ -527,7 +527,7 @@ TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
         for (int x = 0; x < 5; x++) single[(y * 16 + x) * 4 + 1] = single[(y * 16 + x) * 4 + 3] = 255;
     InstallImage(6, single, 16, 16, 16);
 
-    auto scene = [](int blend) {
+    auto scene = [](int blend, bool exact) {
         double* bg = Record(2);   // a gradient under everything
         double corners[8] = {-400, -300, 400, -300, 400, 300, -400, 300};
         for (int k = 0; k < 8; k++) bg[k + 1] = corners[k];
@@ -535,30 +535,34 @@ TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
         ColourB(bg, 10, 90, 220);
         if (blend != 1) Record(50)[1] = blend;
         const double sizes[] = {0.5213, 1.0071, 1.3719, 1.4833};
+        const double exactSizes[] = {1.5, 0.75, 1.5, 0.75};
         const double turns[] = {0, 33, 90, 200.5};
         int n = 0;
         for (int row = 0; row < 5; row++)
             for (int col = 0; col < 8; col++, n++) {
-                double* r = ImageAt(n % 5 == 4 ? 6 : 5, n % 4, 60.3137f + 95 * col + 0.2711f * row, 70.4129f + 110 * row + 0.6173f * col);
-                r[3] = 400 * sizes[n % 4];
-                r[4] = -400 * sizes[(n / 4) % 4];
-                r[18] = turns[(n / 3) % 4];
+                double* r = exact ? ImageAt(n % 5 == 4 ? 6 : 5, n % 4, 60 + 95 * col + 0.5f * (row % 2), 70 + 110 * row + 0.5f * (col % 2))
+                                  : ImageAt(n % 5 == 4 ? 6 : 5, n % 4, 60.3137f + 95 * col + 0.2711f * row, 70.4129f + 110 * row + 0.6173f * col);
+                const double* size = exact ? exactSizes : sizes;
+                r[3] = 400 * size[n % 4];
+                r[4] = -400 * size[(n / 4) % 4];
+                r[18] = exact ? 90 * ((n / 3) % 4) : turns[(n / 3) % 4];
                 ColourA(r, 255 - 20 * col, 200, 120 + 20 * row, 140 + 23 * (n % 5));
                 ColourB(r, 255 - 20 * col, 200, 120 + 20 * row, 140 + 23 * (n % 5));
             }
         return n;
     };
-    struct Case { int smooth, blend; } cases[] = {{0, 1}, {1, 1}, {0, 2}, {1, 2}};
+    struct Case { int smooth, blend; bool exact; } cases[] = {{0, 1, false}, {1, 1, false}, {0, 2, false},
+                                                              {1, 2, false}, {0, 1, true}, {0, 2, true}};
     for (Case c : cases) {
         ASys.DrawSet[49] = (float)c.smooth;
         std::vector<unsigned char> shot[2];
         for (int trim = 0; trim < 2; trim++) {
             ASys.TrimFrames = trim;
-            int n = scene(c.blend);
+            int n = scene(c.blend, c.exact);
             Frame();
-            // The single image's ink touches its texture's edge, where smooth
-            // filtering wraps in the far edge: every fifth sprite stays whole.
-            EXPECT_EQ(ASys.TrimmedCount, trim ? n - (c.smooth ? n / 5 : 0) : 0);
+            // The single image's ink reaches its cell's edge across and down:
+            // every fifth sprite stays whole.
+            EXPECT_EQ(ASys.TrimmedCount, trim ? n - n / 5 : 0);
             EXPECT_EQ(ASys.ObjCount, n + 1);
             ASys.ScreenToBuffer();
             shot[trim] = Image[100];
@@ -571,7 +575,8 @@ TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
             for (int k = 0; k < 3; k++) same = same && std::abs(shot[0][i + k] - shot[1][i + k]) <= tol;
             if (!same && differ++ == 0) first = i / 4;
         }
-        EXPECT_EQ(differ, 0u) << "smooth " << c.smooth << " blend " << c.blend << ": first at (" << first % 800
+        EXPECT_EQ(differ, 0u) << "smooth " << c.smooth << " blend " << c.blend << (c.exact ? " on texel edges" : "")
+                              << ": first at (" << first % 800
                               << ", " << first / 800 << ")";
     }
     ASys.DrawSet[49] = 0;

@@ -143,9 +143,9 @@ class Game:
         run_env.update(env or {})
         self.proc = subprocess.Popen([os.path.join(folder, "quillhop")], cwd=folder, stdout=self.log,
                                      stderr=self.err, env=run_env)
-        # Start-up opens a small window first and replaces it with the game
-        # window; the settings load comes after, so wait for it.
-        self.wait_log(r"Load Settings", what="the settings load at start-up")
+        # Start-up makes a hidden small window first, then the game window,
+        # shown once the saved shape is restored: wait for that.
+        self.wait_log(r"Window shown", what="the game window to be shown at start-up")
         deadline = time.time() + STEP_TIMEOUT
         self.win = ""
         while not self.win and time.time() < deadline:

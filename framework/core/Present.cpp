@@ -2,6 +2,7 @@
 // finished update with its debug stats line, the render step and the
 // virtual screen it derives, window size and full-screen requests.
 #include <cstdio>
+#include <string>
 
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
@@ -99,5 +100,16 @@ void ZOLTCore::RenderGame(float& w, float& h) {
 // Re-creates the window at w x h pixels.
 void ZOLTCore::SetWindow(int w, int h) { ASys.SetScreen(w, h); }
 
-// Switches between full screen and an 800 x 600 window.
+// Switches between full screen and the window shape it was entered from.
 void ZOLTCore::FlipFullscreen() { ASys.FlipFull(); }
+
+void ZOLTCore::HoldWindowBack() { ASys.ShowLater = 1; }
+void ZOLTCore::ShowWindow() { ASys.ShowWindow_Sys(); }
+int ZOLTCore::WindowShape(int* w, int* h, int* full) { return ASys.WindowShape(w, h, full); }
+void ZOLTCore::RestoreWindow(int w, int h, int full) { ASys.RestoreShape(w, h, full); }
+
+// The window icon from the data folder's name.png.
+void ZOLTCore::LoadWindowIcon(const char* name) {
+    std::string path = std::string(home) + "/Data/" + std::to_string(GameNum) + "/" + name + ".png";
+    ASys.GetIconPNG(path.c_str());
+}

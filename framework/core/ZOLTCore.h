@@ -180,6 +180,16 @@ public:
     void RenderGame(float& w, float& h);
     void SetWindow(int w, int h);
     void FlipFullscreen();
+    // Before Begin: the game window stays hidden until ShowWindow, so it
+    // is first seen in its restored shape.
+    void HoldWindowBack();
+    void ShowWindow();
+    // The window shape to save (windowed size in pixels, full screen on)
+    // and to restore at start; see ZOLTSys::RestoreShape. WindowShape
+    // returns 0, leaving its arguments, when there is no window.
+    int WindowShape(int* w, int* h, int* full);
+    void RestoreWindow(int w, int h, int full);
+    void LoadWindowIcon(const char* name);
     // The virtual screen a render derives from the virtual width it drew
     // with and the surface's width / height: the size layout code sees
     // (trimmed), the half sizes, the trim kind, and the next frame's width.

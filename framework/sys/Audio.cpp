@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,14 @@ static long MusicFileBegin = 0;
 static long MusicFileEnd = 0;          // end of the WAV stream's sample data
 static int MusicFrameBytes = 1;        // bytes of one frame of the WAV stream
 static stb_vorbis* OggFile = nullptr;
+// Every allocation of the open decoder comes from this block, so a file
+// that fails part-way through its set-up leaves nothing behind once the
+// block goes. It starts small and grows while a file's set-up needs more.
+static std::vector<char> OggMemory;
+constexpr int kOggMemoryFirst = 256 << 10;
+constexpr int kOggMemoryMost = 64 << 20;
+// Decoded float samples of one refill, before they become 16-bit.
+static std::vector<float> OggFloats;
 
 // True while there is a current context to make OpenAL calls on.
 static bool AudioReady() { return ALctx != nullptr; }
@@ -320,6 +329,7 @@ void ZOLTSys::InitAudio() {
 static void ReleaseMusicFile() {
     if (OggFile) stb_vorbis_close(OggFile);
     OggFile = nullptr;
+    std::vector<char>().swap(OggMemory);
     if (MusicFile) fclose(MusicFile);
     MusicFile = nullptr;
 }
@@ -469,6 +479,93 @@ static void StartStream(ZOLTSys& sys, int kind, const char* errText) {
     if (alGetError() != AL_NO_ERROR) fputs(errText, stderr);
 }
 
+// Opens an Ogg Vorbis stream from f in memory of our own (OggMemory),
+// giving the decoder more while it reports running out, up to a bound.
+// The stream's second packet, its comment header, read from f (at most
+// kOggCommentsMost bytes); false when it is not there whole.
+constexpr size_t kOggCommentsMost = 16 << 20;
+static bool ReadCommentPacket(FILE* f, std::string& packet) {
+    packet.clear();
+    int number = 0;
+    for (int page = 0; page < 1000; page++) {
+        unsigned char head[27], lace[255];
+        if (fread(head, 1, 27, f) != 27 || memcmp(head, "OggS", 4) != 0) return false;
+        size_t n = head[26];
+        if (fread(lace, 1, n, f) != n) return false;
+        for (size_t i = 0; i < n; i++) {
+            if (number == 1) {
+                size_t at = packet.size();
+                packet.resize(at + lace[i]);
+                if (packet.size() > kOggCommentsMost || fread(&packet[at], 1, lace[i], f) != lace[i]) return false;
+            } else if (fseek(f, lace[i], SEEK_CUR) != 0) {
+                return false;
+            }
+            if (lace[i] < 255 && number++ == 1) return true;
+        }
+    }
+    return false;
+}
+
+// True when the comment header holds the lengths and the count it states.
+// The decoder trusts them: a count beyond the packet has it allocate a
+// table it cannot fill, and on failing it walks the table it never got.
+static bool CommentsFit(const std::string& p) {
+    size_t at = 7;   // packet type 3 and "vorbis"
+    auto u32 = [&](uint32_t& v) {
+        if (p.size() - at < 4) return false;
+        v = (uint32_t)(unsigned char)p[at] | (uint32_t)(unsigned char)p[at + 1] << 8 |
+            (uint32_t)(unsigned char)p[at + 2] << 16 | (uint32_t)(unsigned char)p[at + 3] << 24;
+        at += 4;
+        return true;
+    };
+    uint32_t len = 0, count = 0;
+    if (p.size() < at || p[0] != 3 || p.compare(1, 6, "vorbis") != 0) return false;
+    if (!u32(len) || len > p.size() - at) return false;
+    at += len;
+    if (!u32(count) || count > (p.size() - at) / 4) return false;
+    for (uint32_t i = 0; i < count; i++) {
+        if (!u32(len) || len > p.size() - at) return false;
+        at += len;
+    }
+    return true;
+}
+
+// The decoder gets the block less a few bytes in front: reading a
+// comment header that ends early, it writes one byte before the text it
+// was given room for, which is the block's start for the first one. The
+// first block holds the comment table the header asks for, so the decoder
+// never runs out of room for it (see CommentsFit).
+static stb_vorbis* OpenOgg(FILE* f, int* err) {
+    constexpr int kFront = 16;
+    long start = ftell(f);
+    std::string comments;
+    if (start < 0 || !ReadCommentPacket(f, comments) || !CommentsFit(comments)) {
+        *err = VORBIS_invalid_setup;
+        return nullptr;
+    }
+    int first = (int)std::max<size_t>(kOggMemoryFirst, 4 * comments.size() + (64 << 10));
+    for (int size = first;; size *= 4) {
+        OggMemory.assign((size_t)size, 0);
+        stb_vorbis_alloc memory{OggMemory.data() + kFront, size - kFront};
+        if (start < 0 || fseek(f, start, SEEK_SET) != 0) break;
+        stb_vorbis* v = stb_vorbis_open_file(f, 0, err, &memory);
+        if (v) return v;
+        if (*err != VORBIS_outofmem || size >= kOggMemoryMost) break;
+    }
+    std::vector<char>().swap(OggMemory);
+    return nullptr;
+}
+
+// One decoded sample as 16 bits: rounded, clamped to the 16-bit range,
+// silence for NaN. A damaged stream can decode to any float at all.
+static short OggSample(float v) {
+    if (!(v == v)) return 0;
+    float s = std::floor(v * 32768.0f + 0.5f);
+    if (s >= 32767.0f) return 32767;
+    if (s <= -32768.0f) return -32768;
+    return (short)s;
+}
+
 // Opens path and starts streaming it as Ogg Vorbis on the music source.
 // A file that is not Ogg Vorbis, or has more than two channels, starts nothing.
 void ZOLTSys::PlayMusic_Ogg_Sys(const char* path, int loop) {
@@ -483,7 +580,7 @@ void ZOLTSys::PlayMusic_Ogg_Sys(const char* path, int loop) {
         return;
     }
     int err = 0;
-    OggFile = stb_vorbis_open_file(MusicFile, 0, &err, nullptr);
+    OggFile = OpenOgg(MusicFile, &err);
     if (!OggFile) {
         Debuglog(fstrSys("Not an Ogg Vorbis stream - %s", path));
         ReleaseMusicFile();
@@ -584,7 +681,12 @@ static int FetchMusicBlock(ZOLTSys& sys, std::vector<char>& block) {
     if (sys.MusicPlaying == kMusicOgg) {
         block.resize(kOggBlockShorts * 2);
         int ch = MusicBufferStats[5];
-        int frames = stb_vorbis_get_samples_short_interleaved(OggFile, ch, (short*)block.data(), kOggBlockShorts);
+        // Floats, made 16-bit here: the decoder's own 16-bit conversion
+        // overflows on the wild values of a damaged stream.
+        OggFloats.resize(kOggBlockShorts);
+        int frames = stb_vorbis_get_samples_float_interleaved(OggFile, ch, OggFloats.data(), kOggBlockShorts);
+        short* out = (short*)block.data();
+        for (int i = 0; i < frames * ch; i++) out[i] = OggSample(OggFloats[i]);
         got = frames * ch * 2;
         atEnd = frames <= 0;
     } else {
@@ -619,6 +721,11 @@ static int FetchMusicBlock(ZOLTSys& sys, std::vector<char>& block) {
         }
     }
     return got;
+}
+
+int ZOLTSys::MusicBlock_Sys(std::vector<char>& block) {
+    if (MusicPlaying == kMusicNone) return 0;
+    return FetchMusicBlock(*this, block);
 }
 
 // Tops up at most one buffer of the stream: the first four at once, then one

@@ -7,9 +7,12 @@
 // (it runs on a short-lived helper thread that is abandoned when the
 // deadline passes). The connect waits at most 3 s, each silent receive at
 // most 5 s, and at most URLReplyCap bytes are read. While it waits, the
-// calling thread keeps answering the window system (events are pumped,
-// nothing is updated or drawn). Reading and interpreting are separate:
-// URLParseReply sees the whole reply once, wherever the reads split it.
+// calling thread keeps answering the window system: at least every 50 ms,
+// however fast or slowly bytes arrive, the last frame is shown again and
+// window events are taken in (nothing is updated). A quit request (a quit
+// signal or the window's close button) ends the wait at once. Reading and
+// interpreting are separate: URLParseReply sees the whole reply once,
+// wherever the reads split it.
 // Every failed exchange leaves URLGrabbed empty and writes one log line
 // "HTTP: [stage] reason".
 #include <GLFW/glfw3.h>
@@ -51,7 +54,7 @@ constexpr size_t kEndMarkerLen = sizeof kEndMarker - 1;
 // 3 s and 3 us, rounded up to poll's whole milliseconds.
 constexpr int kConnectWaitMs = 3001;
 constexpr int kReceiveWaitMs = 5000;
-// Waits are cut into slices this long so window events keep flowing.
+// Window events are taken in at least this often during a wait.
 constexpr int kPumpSliceMs = 50;
 // Longest text taken from a reply into a log line.
 constexpr size_t kLogTextMax = 120;
@@ -161,23 +164,45 @@ int MsLeft(ZOLTSys& sys, long long deadline) {
     return (int)left;
 }
 
-// Lets the window system see that the program is alive while an exchange
-// blocks the game thread: events are processed, nothing is drawn.
-void PumpWindow(ZOLTSys& sys) {
-    if (sys.window) glfwPollEvents();
+// When the window is next due its events during this exchange.
+long long PumpDue = 0;
+// Set when a wait of this exchange ended because a quit was requested.
+bool QuitEnded = false;
+const char kQuitFailure[] = "[quit] wait ended: the game is closing";
+
+bool QuitRequested(ZOLTSys& sys) {
+    return sys.QuitSignal_Sys() != 0 || (sys.window && glfwWindowShouldClose(sys.window));
 }
 
-// Waits for one poll event on fd, at most ms, pumping window events
-// between slices; true when it came.
+// Lets the window system see that the program is alive while an exchange
+// blocks the game thread, once its turn has come: the last frame is shown
+// again and events are processed. False once a quit was requested.
+bool KeepAnswering(ZOLTSys& sys) {
+    if (sys.ClockMs() >= PumpDue) {
+        sys.RepaintDuringWait();
+        PumpDue = sys.ClockMs() + kPumpSliceMs;
+    }
+    if (!QuitRequested(sys)) return true;
+    QuitEnded = true;
+    return false;
+}
+
+// Milliseconds until the window's next turn (0 when it is due).
+int UntilPump(ZOLTSys& sys) { return MsLeft(sys, PumpDue); }
+
+// Waits for one poll event on fd, at most ms. The window gets its turn
+// every kPumpSliceMs whether or not anything arrives, and a quit request
+// ends the wait (QuitEnded tells). True when the event came.
 bool WaitFor(ZOLTSys& sys, int fd, short events, int ms) {
     long long until = sys.ClockMs() + ms;
     for (;;) {
+        if (!KeepAnswering(sys)) return false;
         int left = MsLeft(sys, until);
+        int turn = UntilPump(sys);
         pollfd p{fd, events, 0};
-        int r = poll(&p, 1, left < kPumpSliceMs ? left : kPumpSliceMs);
-        if (r > 0) return true;
+        int r = poll(&p, 1, left < turn ? left : turn);
+        if (r > 0) return KeepAnswering(sys);
         if (r < 0 && errno != EINTR) return false;
-        PumpWindow(sys);
         if (MsLeft(sys, until) <= 0) return false;
     }
 }
@@ -236,17 +261,18 @@ addrinfo* ResolveWithin(ZOLTSys& sys, const std::string& name, const std::string
     pthread_attr_destroy(&attr);
 
     std::unique_lock<std::mutex> lock(l->m);
+    bool quit = false;
     while (!l->done && MsLeft(sys, deadline) > 0) {
-        int left = MsLeft(sys, deadline);
-        l->cv.wait_for(lock, std::chrono::milliseconds(left < kPumpSliceMs ? left : kPumpSliceMs));
-        if (l->done) break;
         lock.unlock();
-        PumpWindow(sys);
+        quit = !KeepAnswering(sys);
         lock.lock();
+        if (quit || l->done) break;
+        int left = MsLeft(sys, deadline), turn = UntilPump(sys);
+        l->cv.wait_for(lock, std::chrono::milliseconds(left < turn ? left : turn));
     }
     if (!l->done) {
         l->abandoned = true;
-        why = "no answer for " + Printable(name, kLogTextMax) + " within the deadline";
+        why = quit ? "quit requested" : "no answer for " + Printable(name, kLogTextMax) + " within the deadline";
         return nullptr;
     }
     if (l->rc != 0 || !l->list) {
@@ -546,9 +572,13 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
                           "\r\nConnection: close\r\n\r\n";
     std::string where = Printable(host, kLogTextMax);
 
+    PumpDue = 0;
+    QuitEnded = false;
+    if (QuitRequested(sys)) return kQuitFailure;
     std::string why;
     AddrOwner addrs;
     addrs.list = ResolveWithin(sys, name, port, deadline, why);
+    if (QuitEnded) return kQuitFailure;
     if (!addrs.list) return "[lookup] " + why;
 
     SocketOwner sock;
@@ -563,6 +593,7 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
         sock.Reset(fd);
         err = nonBlocking ? ConnectNonBlocking(sys, fd, ai, deadline) : ConnectBlocking(sys, fd, ai, deadline);
         connected = err == 0;
+        if (QuitEnded) return kQuitFailure;
     }
     if (!connected) {
         if (err == ETIMEDOUT || err == EINPROGRESS || err == EAGAIN)
@@ -584,6 +615,7 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && MsLeft(sys, deadline) > 0 &&
             WaitFor(sys, sock.fd, POLLOUT, MsLeft(sys, deadline)))
             continue;
+        if (QuitEnded) return kQuitFailure;
         if (MsLeft(sys, deadline) <= 0) return "[timeout] request not sent within the deadline";
         return std::string("[send] ") + strerror(errno);
     }
@@ -598,6 +630,7 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
             return "[timeout] no complete reply within " + std::to_string(budget / 1000) + " s (" +
                    std::to_string(website_HTML.size()) + " bytes read)";
         if (!WaitFor(sys, sock.fd, POLLIN, left < kReceiveWaitMs ? left : kReceiveWaitMs)) {
+            if (QuitEnded) return kQuitFailure;
             if (MsLeft(sys, deadline) <= 0) continue;  // reported above
             return "[timeout] server silent for " + std::to_string(kReceiveWaitMs / 1000) + " s (" +
                    std::to_string(website_HTML.size()) + " bytes read)";

@@ -298,6 +298,28 @@ void ZOLTSys::GetPNG(int slot, const char* path, unsigned size) {
     InstallPacked(slot, p);
 }
 
+// Reads a PNG and makes it the window icon. Icons are small: anything
+// over 512 x 512 is refused.
+int ZOLTSys::GetIconPNG(const char* path) {
+    std::vector<unsigned char> file, rgba;
+    unsigned w = 0, h = 0;
+    unsigned err = path ? lodepng::load_file(file, path) : 78;
+    if (err == 0) {
+        LodePNGState state;
+        lodepng_state_init(&state);
+        err = lodepng_inspect(&w, &h, &state, file.data(), file.size());
+        lodepng_state_cleanup(&state);
+        if (err == 0 && (w > 512 || h > 512)) err = 93;   // "image too large"
+        if (err == 0) err = lodepng::decode(rgba, w, h, file);
+    }
+    if (err != 0) {
+        Debuglog(fstrSys("Window icon not loaded: %s", lodepng_error_text(err)));
+        return 0;
+    }
+    SetIcon_Sys(rgba, (int)w, (int)h);
+    return 1;
+}
+
 // Makes a packed image the content of slot: pixels, the frame tables and
 // their ink bounds, and a new generation so the texture is re-uploaded.
 // The blurred array starts cleared: it is released here and only sized

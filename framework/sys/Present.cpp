@@ -50,6 +50,7 @@ void ZOLTSys::OverscanScale(float ov, float viewWidth, float ratio, float& sx, f
 // (minimised) surface skips the drawing.
 void ZOLTSys::RenderSys(float ov) {
     RenderSkipped = 1;
+    LastOverscan = ov;
     if (!window) return;
     int fw = 0, fh = 0;
     glfwGetFramebufferSize(window, &fw, &fh);
@@ -58,6 +59,7 @@ void ZOLTSys::RenderSys(float ov) {
         return;
     }
     RenderSkipped = 0;
+    ShowWindow_Sys();   // a host that held the window back has a frame now
 
     RenderMode = DrawSet[49] == 1 ? 1 : 0;
     CanvasWidth = fw;
@@ -164,6 +166,10 @@ void ZOLTSys::RenderSys(float ov) {
     }
     SleepMs(FrameDelayMs);
     glfwPollEvents();
+}
+
+void ZOLTSys::RepaintDuringWait() {
+    if (window) RenderSys(LastOverscan);
 }
 
 // Reads one pixel of the back buffer; (0, 0) is the top-left corner.

@@ -454,8 +454,23 @@ bool TrimApplies(const ZOLTSys& s, const double* r, int slot, int& pad) {
     if (!s.TrimFrames || PassBlend == 3 || s.Wireframe == 1) return false;
     for (int k = 10; k < 14; k++)
         if (Chan(r[k]) != Chan(r[k + 4])) return false;   // a tint that varies across the quad
-    pad = s.RenderMode == 1 ? 1 : 0;
+    // One texel to spare around the ink: smooth filtering's taps reach half
+    // a texel past it, and nearest filtering's tie shift (TieShift) can
+    // move a pixel just outside the ink onto its first texel.
+    pad = 1;
     return true;
+}
+
+// Nearest filtering takes the texel whose square holds the sample point.
+// At scales like 1.5 and 0.75 pixel centres fall exactly on texel edges,
+// and which side wins is then decided by rounding in the interpolation,
+// which differs between a whole cell and its trimmed quad (other
+// triangles, their corners snapped to the rasteriser's 1/256-pixel grid
+// in other places). Shifting every image's texture coordinates by 1/64
+// texel, more than that at any scale above 1/4 and far less than anything
+// visible, settles each tie the same way in both.
+float TieShift(const ZOLTSys& s, int slot) {
+    return s.RenderMode == 0 && iSize[slot] > 0 ? 1.0f / (64.0f * (float)iSize[slot]) : 0.0f;
 }
 
 // True when the frame of record r may be drawn as a cut-out (see the
@@ -466,25 +481,43 @@ bool CutOutApplies(const ZOLTSys& s, const double* r, int slot, int frame) {
 
 // Draws the frame of record r as its ink rectangle: the cell's quad of
 // half sizes e, f, cut down to the ink bounds (plus pad texels, within the
-// cell) with texture coordinates cut to match. A frame without ink adds
-// nothing. False, drawing nothing, when the padded ink reaches the edge of
-// the texture: smooth filtering wraps the far edge's texels in there, so
-// only the whole cell shows the same picture.
-bool TrimmedBox(ZOLTSys& s, const double* r, int slot, int frame, int pad, double e, double f) {
+// cell) with texture coordinates cut to match. `cell` is the whole cell's
+// texture rectangle {tx0, ty0, tx1, ty1}, shift the tie shift both share.
+// A frame without ink adds nothing. False, drawing nothing, when only the
+// whole cell gives the same picture: smooth filtering's padded ink reaches
+// the texture's edge (it wraps the far edge's texels in there), or the ink
+// reaches the cell's edge both across and down (see below).
+bool TrimmedBox(ZOLTSys& s, const double* r, int slot, int frame, int pad, double e, double f, const float cell[4],
+                float shift) {
     const FrameTrim& t = iTrim[slot][(size_t)frame];
     if (t.x1 <= t.x0 || t.y1 <= t.y0) return true;
     int side = iSize[slot];
-    if (pad > 0 && (t.x0 < pad || t.y0 < pad || t.x1 + pad > side || t.y1 + pad > side)) return false;
+    if (s.RenderMode == 1 && (t.x0 < pad || t.y0 < pad || t.x1 + pad > side || t.y1 + pad > side)) return false;
     int w = iFramesW[slot] > 0 ? iFramesW[slot] : 1;
     int cellPx = (int)std::lround((double)iFramesWz[slot] * side);
     int cx = (frame % w) * cellPx, cy = (frame / w) * cellPx;
     int x0 = std::max(cx, t.x0 - pad), x1 = std::min(cx + cellPx, t.x1 + pad);
     int y0 = std::max(cy, t.y0 - pad), y1 = std::min(cy + cellPx, t.y1 + pad);
+    // Where ink meets the cell's edge, the quad's edge there must be the
+    // cell's very edge, the same two corners: an edge along the same line
+    // but from other corners rounds (and is snapped) differently, and the
+    // pixels right on it could then be drawn by one and not the other. So
+    // ink at a side or at the top or bottom takes the cell's whole height
+    // or width, and ink at both is drawn as the whole cell. The other edges
+    // run through the transparent pad, where such pixels change nothing.
+    bool acrossEdge = x0 == cx || x1 == cx + cellPx, downEdge = y0 == cy || y1 == cy + cellPx;
+    if (acrossEdge && downEdge) return false;
+    if (acrossEdge) y0 = cy, y1 = cy + cellPx;
+    if (downEdge) x0 = cx, x1 = cx + cellPx;
     // Texel column u sits at -e + 2e (u - cx) / cell; texel row v at
-    // f - 2f (v - cy) / cell (row cy is the upper edge).
+    // f - 2f (v - cy) / cell (row cy is the upper edge). At the cell's
+    // edges, the cell's own numbers.
     double sx = 2 * e / cellPx, sy = 2 * f / cellPx;
-    BoxSpan(s, r, -e + sx * (x0 - cx), -e + sx * (x1 - cx), f - sy * (y1 - cy), f - sy * (y0 - cy),
-            (float)x0 / side, (float)y0 / side, (float)x1 / side, (float)y1 / side);
+    double left = x0 == cx ? -e : -e + sx * (x0 - cx), right = x1 == cx + cellPx ? e : -e + sx * (x1 - cx);
+    double low = y1 == cy + cellPx ? -f : f - sy * (y1 - cy), high = y0 == cy ? f : f - sy * (y0 - cy);
+    float u0 = x0 == cx ? cell[0] : (float)x0 / side, u1 = x1 == cx + cellPx ? cell[2] : (float)x1 / side;
+    float v0 = y0 == cy ? cell[1] : (float)y0 / side, v1 = y1 == cy + cellPx ? cell[3] : (float)y1 / side;
+    BoxSpan(s, r, left, right, low, high, u0 + shift, v0 + shift, u1 + shift, v1 + shift);
     return true;
 }
 
@@ -506,12 +539,13 @@ void ImageCommand(ZOLTSys& s, int i, bool blur) {
     OpenBatch(s, blur ? slot + 200 : slot, cut);
     if (cut) QuadZ = CutDepth(++s.CutOutCount);
     double e = r[3] * iSizeScaled[slot], f = r[4] * iSizeScaled[slot];
-    if (trim && TrimmedBox(s, r, slot, frame, pad, e, f)) {
+    float shift = TieShift(s, slot);
+    float cell[4];
+    FrameRect(i, slot, cell[0], cell[1], cell[2], cell[3]);
+    if (trim && TrimmedBox(s, r, slot, frame, pad, e, f, cell, shift)) {
         s.TrimmedCount++;
     } else {
-        float tx0, ty0, tx1, ty1;
-        FrameRect(i, slot, tx0, ty0, tx1, ty1);
-        Box(s, r, e, f, tx0, ty0, tx1, ty1);
+        Box(s, r, e, f, cell[0] + shift, cell[1] + shift, cell[2] + shift, cell[3] + shift);
     }
     QuadZ = 0;
     s.TriCount += 1;

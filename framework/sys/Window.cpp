@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ZOLTSys.h"
 
@@ -25,6 +26,10 @@ std::string HeldError;    // first window-system error held during start-up
 std::string LastError;    // the latest window-system error
 int WindowsMade = 0;      // window creations asked for so far
 int Recovering = 0;       // inside the 800 x 600 fallback
+int MakingStandIn = 0;    // creating the small start-up window
+// The window icon, handed to every window as it is made.
+std::vector<unsigned char> IconPixels;
+int IconW = 0, IconH = 0;
 
 // 1 when creation number n is to fail: QUILLHOP_TEST_FAIL_WINDOW lists
 // creation numbers ("3" or "3,4"), so tests can make a re-creation fail.
@@ -119,11 +124,18 @@ void ZOLTSys::SysInit(const char* title) {
     DrawSet[27] = 1;
     for (int i = 0; i < 100; i++) iFrames[i] = -1;
     isFullscreen = 0;
+    WindowShown = 0;
+    WindowedW = 800;
+    WindowedH = 600;
+    // The small window only holds a context while the audio device
+    // starts: it is never shown, so nothing flashes up before the game.
+    MakingStandIn = 1;
     SetScreen(256, 128);
+    MakingStandIn = 0;
     // Without a window there is no game: no audio, no second attempt.
     if (window) {
         InitAudio();
-        SetScreen(800, 600);
+        SetScreen(WindowedW, WindowedH);
     }
     // The input layer owns the key tables and key names.
     FlushKeys();
@@ -148,6 +160,14 @@ void ZOLTSys::SetScreen(int w, int h) {
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    // Hidden: the stand-in always, the game window while its host still
+    // settles its shape (it shows it later).
+    bool hide = MakingStandIn || (ShowLater && !WindowShown);
+    glfwWindowHint(GLFW_VISIBLE, hide ? GLFW_FALSE : GLFW_TRUE);
+    if (isFullscreen == 0 && !MakingStandIn && w > 0 && h > 0) {
+        WindowedW = w;
+        WindowedH = h;
+    }
     if (window) {
         ForgetTextures();
         glfwDestroyWindow(window);
@@ -181,6 +201,15 @@ void ZOLTSys::SetScreen(int w, int h) {
         else if (!Recovering) RecoverWindow();
         return;
     }
+    // A full-screen window is shown as it is made, whatever the hint.
+    if (!MakingStandIn && (!hide || isFullscreen) && !WindowShown) {
+        WindowShown = 1;
+        Debuglog("Window shown");
+    }
+    if (!IconPixels.empty()) {
+        GLFWimage icon{IconW, IconH, IconPixels.data()};
+        glfwSetWindowIcon(window, 1, &icon);
+    }
     glfwMakeContextCurrent(window);
     glViewport(0, 0, w, h);
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
@@ -205,10 +234,61 @@ void ZOLTSys::RecoverWindow() {
     Debuglog(fstrSys("Window: none could be re-created: %s", LastError.c_str()));
 }
 
-// Toggles full screen; leaving it always gives an 800 x 600 window.
+// Toggles full screen; leaving it gives back the window shape it was
+// entered from.
 void ZOLTSys::FlipFull() {
     isFullscreen = 1 - isFullscreen;
-    SetScreen(800, 600);
+    SetScreen(WindowedW, WindowedH);
+}
+
+// Shows a window that was made hidden.
+void ZOLTSys::ShowWindow_Sys() {
+    if (!window || WindowShown) return;
+    glfwShowWindow(window);
+    WindowShown = 1;
+    Debuglog("Window shown");
+}
+
+int ZOLTSys::WindowShape(int* w, int* h, int* full) {
+    if (!window) return 0;
+    *w = WindowedW;
+    *h = WindowedH;
+    *full = isFullscreen;
+    // A plain window may have been resized by the player since it was made.
+    if (!isFullscreen) {
+        int cw = 0, ch = 0;
+        glfwGetWindowSize(window, &cw, &ch);
+        if (cw > 0 && ch > 0) {
+            *w = cw;
+            *h = ch;
+        }
+    }
+    return 1;
+}
+
+void ZOLTSys::RestoreShape(int w, int h, int full) {
+    if (w >= 160 && h >= 160 && w <= 16384 && h <= 16384) {
+        WindowedW = w;
+        WindowedH = h;
+    }
+    if (!window) return;
+    int cw = 0, ch = 0;
+    glfwGetWindowSize(window, &cw, &ch);
+    full = full ? 1 : 0;
+    if (full == isFullscreen && (full || (cw == WindowedW && ch == WindowedH))) return;
+    isFullscreen = full;
+    SetScreen(WindowedW, WindowedH);
+}
+
+void ZOLTSys::SetIcon_Sys(const std::vector<unsigned char>& rgba, int w, int h) {
+    if (w <= 0 || h <= 0 || rgba.size() != (size_t)w * h * 4) return;
+    IconPixels = rgba;
+    IconW = w;
+    IconH = h;
+    if (window) {
+        GLFWimage icon{IconW, IconH, IconPixels.data()};
+        glfwSetWindowIcon(window, 1, &icon);
+    }
 }
 
 // Makes the window's context current again.
@@ -237,6 +317,7 @@ void ZOLTSys::Close() {
 // Shows the frame just drawn and lets the window system deliver events.
 void ZOLTSys::SwapAndPoll() {
     if (!window) return;
+    ShowWindow_Sys();
     glfwSwapInterval(1);
     glfwSwapBuffers(window);
     glfwPollEvents();

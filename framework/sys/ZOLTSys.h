@@ -85,6 +85,10 @@ public:
     void RenderBuffer();
     // Draws the renderer's list to the window, overscan 0..0.2.
     void RenderSys(float overscan);
+    // Draws the last handed-over frame again and takes window events in:
+    // what a blocking wait does so the window keeps answering.
+    void RepaintDuringWait();
+    float LastOverscan = 0;
     // Test switch (QH_FRAME_DELAY_MS=n, 0..1000): every render pass waits n
     // ms between showing its frame and letting the window deliver events,
     // which makes a slow machine on demand. -1 until the environment is read.
@@ -172,6 +176,25 @@ public:
     static void WindowPlacement(int w, int h, const int monitor[4], const int area[4], const int frame[4],
                                 int* x, int* y);
     void FlipFull();
+    // The windowed size to come back to from full screen: the last plain
+    // window asked for (800 x 600 until then).
+    int WindowedW = 800, WindowedH = 600;
+    // Set before SysInit by a host that shows the game window itself
+    // (ShowWindow_Sys) once it has its final shape, so no stand-in shape
+    // is ever seen; any render shows it too.
+    int ShowLater = 0;
+    int WindowShown = 0;
+    void ShowWindow_Sys();
+    // The shape to restore at the next start: the windowed size in
+    // pixels (the current one, or the one full screen will come back to)
+    // and whether full screen is on. 0 when there is no window to ask.
+    int WindowShape(int* w, int* h, int* full);
+    // Re-creates the window in a saved shape; sizes outside 160..16384
+    // leave the windowed size as it is.
+    void RestoreShape(int w, int h, int full);
+    // The window icon, RGBA pixels w x h; kept and given to every window
+    // made after it too.
+    void SetIcon_Sys(const std::vector<unsigned char>& rgba, int w, int h);
     void HiResRender();
     void Force1920();
     void Close();
@@ -209,6 +232,8 @@ public:
     int HandOvers = 0;                  // frames handed to the renderer so far
     int ReleaseAt[kImageSlots] = {0};   // hand-over count that releases the slot (0: none)
     void GetPNG(int slot, const char* path, unsigned size);
+    // Reads a PNG and makes it the window icon; 0 when it could not.
+    int GetIconPNG(const char* path);
     void Buffer_Create(int slot, int size);
     void Buffer_Fill(int slot, int r, int g, int b, int a);
     void Buffer_Line(int slot, float x1, float y1, float x2, float y2, int r, int g, int b, int a);
@@ -244,6 +269,10 @@ public:
     void PlayMusic_Wav_Sys(const char* path, int loop);
     void StopMusicSys();
     void HandleMusicSys();
+    // The next block of the stream as the streamer queues it (16-bit
+    // samples), whether or not there is a device; its size in bytes, 0 at
+    // the end.
+    int MusicBlock_Sys(std::vector<char>& block);
 
     //--------------------------------------------------------------------
     // [SECTION] Input

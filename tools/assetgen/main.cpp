@@ -1,6 +1,6 @@
 // assetgen: draws, synthesises and writes every asset file of the game.
 //   assetgen <out> [previews]
-// writes <out>/Data/11/*.png, <out>/Data/11/audio/*.wav and justice.ogg,
+// writes <out>/Data/11/*.png (appicon.png: the window icon), <out>/Data/11/audio/*.wav and justice.ogg,
 // and, when a preview folder is given, one contact sheet per image there.
 //   assetgen --icons <out>
 // writes the desktop icon as <out>/<n>x<n>/apps/quillhop.png, the layout of
@@ -85,6 +85,9 @@ int main(int argc, char **argv) {
         std::printf("%-10s %4dx%-4d\n", a.name, img.w, img.h);
     }
     if (!prev.empty()) fontSample(font, prev + "/font_sample.png");
+    // The window icon: the installed icons' art at the size window
+    // managers mostly show.
+    ok &= writePNG(out + "/appicon.png", makeAppIcon(64));
     ok &= writeSounds(out + "/audio");
     ok &= writeMusic(out + "/audio/justice.ogg");
     return ok ? 0 : 1;
