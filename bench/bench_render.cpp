@@ -118,6 +118,21 @@ void MenuScene(ZOLTCore& core) {
     }
 }
 
+// True when the menu's first record, its gradient, reaches every edge of
+// the window (its corners are relative to the view's centre).
+bool GradientSpansView() {
+    const double* r = DrawR;
+    if ((int)r[0] != 2) return false;
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (int k = 0; k < 4; k++) {
+        x0 = std::min(x0, r[1 + 2 * k]);
+        x1 = std::max(x1, r[1 + 2 * k]);
+        y0 = std::min(y0, r[2 + 2 * k]);
+        y1 = std::max(y1, r[2 + 2 * k]);
+    }
+    return x0 <= -rw2 && x1 >= rw2 && y0 <= -rh2 && y1 >= rh2;
+}
+
 }  // namespace
 
 int main() {
@@ -135,6 +150,10 @@ int main() {
     if (!Install(10, Sheet(8, 8, 32), 256, 256, 32) || !Install(11, Sheet(4, 1, 64), 256, 64, 64) ||
         !Install(12, Sheet(1, 1, 256), 256, 256, 256) || !Install(51, Sheet(16, 6, 32), 512, 192, 32))
         return 1;
+    // The view as the game has it after its first render: layout calls
+    // such as the full-screen gradient read its size.
+    float viewW = 0, viewH = 0;
+    core->RenderGame(viewW, viewH);
     core->SetFont(51);
     core->CreateBuffer(13, 1024);
     core->BufferFill(13, 10, 20, 40, 255);
@@ -162,6 +181,11 @@ int main() {
         ASys.RenderBuffer();
         ASys.DrawTo = 0;
         printf("%s: %d records\n", s.name, records);
+        if (s.build == MenuScene && !GradientSpansView()) {
+            fprintf(stderr, "bench_render: the menu's gradient does not cover the view; no figures\n");
+            ASys.Close();
+            return 1;
+        }
         Run(s.name, frames);
     }
     // A pixel buffer painted every frame: its slot uploads once per frame.

@@ -185,10 +185,15 @@ void Sprites(ZOLTCore& core, int slot) {
 
 int MenuTick = 0;
 
-void Menu(ZOLTCore& core) {
-    MenuTick++;
+// The menu's first layer: a gradient over the whole view.
+void MenuGradient(ZOLTCore& core) {
     core.ResetDraw();
     core.CLSGradient(20, 30, 80, 1, 0, 0, 0, 1);
+}
+
+void Menu(ZOLTCore& core) {
+    MenuTick++;
+    MenuGradient(core);
     core.SetSize(1.25f);
     core.SetAlpha(0.6f);
     core.DrawImg(kBackdrop, 400, 300);
@@ -232,14 +237,59 @@ struct Scene {
 void SpritesSheet(ZOLTCore& core) { Sprites(core, kSheet); }
 void SpritesSingle(ZOLTCore& core) { Sprites(core, kSingle); }
 
-// One frame: build, hand over, render and swap.
+// One frame: build, hand over, then the game's render step, which also
+// derives the view (its size) that the next frame's calls lay out in.
 void FrameOf(ZOLTCore& core, void (*build)(ZOLTCore&)) {
     if (build) {
         build(core);
         ASys.RenderBuffer();
         ASys.DrawTo = 0;
     }
-    ASys.RenderSys(0);
+    float w = 0, h = 0;
+    core.RenderGame(w, h);
+}
+
+bool Near(const unsigned char* px, int r, int g, int b) {
+    return std::abs(px[0] - r) <= 2 && std::abs(px[1] - g) <= 2 && std::abs(px[2] - b) <= 2;
+}
+
+// Checks that the scenes draw what they claim, from the picture itself:
+// the menu's gradient spans the view (centre halfway between its two
+// colours, top and bottom rows near its ends, not the clear colour), and
+// the sprite list covers the whole window. A scene that drew less would
+// print a flattering figure; this stops the run instead.
+bool CheckPictures(ZOLTCore& core) {
+    bool ok = true;
+    unsigned char px[4];
+    int cw = ASys.CanvasWidth, ch = ASys.CanvasHeight;
+    core.CLS(10, 10, 30);
+    FrameOf(core, MenuGradient);
+    struct Probe { int x, y, r, g, b; const char* where; } probes[] = {
+        {cw / 2, ch / 2, 10, 15, 40, "centre"},
+        {cw / 2, 0, 20, 30, 80, "top"},
+        {cw / 2, ch - 1, 0, 0, 0, "bottom"},
+    };
+    for (const Probe& p : probes) {
+        ASys.ReadPixel(p.x, p.y, px);
+        if (!Near(px, p.r, p.g, p.b)) {
+            fprintf(stderr, "bench_scenes: menu gradient at the %s pixel (%d, %d) is (%d, %d, %d), expected (%d, %d, %d)\n",
+                    p.where, p.x, p.y, px[0], px[1], px[2], p.r, p.g, p.b);
+            ok = false;
+        }
+    }
+    FrameOf(core, SpritesSheet);
+    int bare = 0, probesTaken = 0;
+    for (int y = 5; y < ch; y += ch / 12)
+        for (int x = 5; x < cw; x += cw / 16) {
+            ASys.ReadPixel(x, y, px);
+            probesTaken++;
+            if (Near(px, 10, 10, 30)) bare++;
+        }
+    if (bare > 0) {
+        fprintf(stderr, "bench_scenes: %d of %d probes of the sprite frame show the clear colour\n", bare, probesTaken);
+        ok = false;
+    }
+    return ok;
 }
 
 double Median(std::vector<double> v) {
@@ -291,6 +341,15 @@ int main(int argc, char** argv) {
             fprintf(stderr, "bench_scenes: image %d did not load from %s\n", s, dir.c_str());
             return 1;
         }
+
+    // The view as the game has it after its first render, then the check
+    // that every scene draws what it says.
+    FrameOf(*core, Empty);
+    if (!CheckPictures(*core)) {
+        fprintf(stderr, "bench_scenes: a scene does not draw what it describes; no figures\n");
+        ASys.Close();
+        return 1;
+    }
 
     Scene scenes[] = {
         {"sprites", SpritesSheet, false},

@@ -13,12 +13,7 @@ build=${1:?build dir}
 rounds=${2:-6}
 frames=${3:-20}
 here=$(cd "$(dirname "$0")" && pwd)
-if ! command -v love >/dev/null 2>&1; then
-    echo "installing the peer framework (Debian package love) for this comparison"
-    apt-get install -y --no-install-recommends love >/dev/null
-fi
-out=$(mktemp -d /tmp/qh-peer-XXXXXX)
-export GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456
+. "$here/peer_setup.sh"
 i=1
 while [ "$i" -le "$rounds" ]; do
     "$build/bench/bench_scenes" 1 "$frames" "$out" >"$out/engine.$i" 2>&1

@@ -118,6 +118,7 @@ void MyGame::KeepAlive() {
     SFXVol = Settings[0] / 10.0f;
     MusicVol = Settings[1] / 10.0f;
     Overscan = Settings[20] / 50.0f;
+    RenderSize = Settings[40] >= 0 && Settings[40] <= 2 ? Settings[40] : 0;
     if (Active == 1) {
         if (Mills() >= NextUpdate) {
             NextUpdate = Mills() + 16;

@@ -110,6 +110,12 @@ void MyGame::OptionsList() {
     AddToggleOption(10, 8, "Invert Thumbstick Y", "Normal", "Inverted");
     AddOptionLabel("System");
     if (AddToggleOption(22, 6, "Debug Stats [F1]", "Off", "On") >= 0) DebugMode = Settings[22];
+    // The size the game is drawn at: each activation moves to the next
+    // choice (automatic, always the window's pixels, always drawn smaller
+    // and enlarged by a whole factor).
+    static const char* const kRenderSizes[3] = {"Auto", "Window", "Scaled"};
+    int size = Settings[40] >= 0 && Settings[40] <= 2 ? Settings[40] : 0;
+    if (AddToggleOption(-1, 3, "Render Size", kRenderSizes[size], kRenderSizes[size]) >= 0) Settings[40] = (size + 1) % 3;
 
     // Corner marks show how far the overscan setting pulls the picture in.
     ResetDraw();

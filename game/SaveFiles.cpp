@@ -69,6 +69,7 @@ bool SettingInRange(int entry, int v) {
     case 0: case 1: case 20: return v >= 0 && v <= 10;
     case 10: case 13: case 22: case 23: case 32: return v == 0 || v == 1;
     case 30: case 31: return v == 0 || (v >= 160 && v <= 16384);   // window size
+    case 40: return v >= 0 && v <= 2;                               // render size
     default: return true;
     }
 }

@@ -46,6 +46,10 @@ def step(game, key, pattern, what):
     at = game.mark()
     hold(key, 0.1, settle=0)
     game.wait_log(pattern, after=at, what=what)
+    if key == "Return":
+        # A screen opened by Enter takes no direction until Enter reads up:
+        # a press landing in the same poll as the release would be lost.
+        game.wait_log(r"Input: key 10 up", after=at, what="Enter to read up after " + what)
 
 
 def open_options(game):

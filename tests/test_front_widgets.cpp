@@ -293,18 +293,18 @@ protected:
 
 TEST_F(OptionsScreen, ListLayoutAndNoWrap) {
     Tick();
-    EXPECT_EQ(G.OptionCount, 10);
-    EXPECT_EQ(G.OptionY, 1118 + 86);
+    EXPECT_EQ(G.OptionCount, 11);
+    EXPECT_EQ(G.OptionY, 1204 + 86);
     Control(0, 1);
     int before = G.SfxCount;
     Tick();
     EXPECT_EQ(G.OptionChoice, 0);  // up on the first entry stays
     EXPECT_EQ(G.SfxCount, before + 1);
-    G.OptionChoice = 9;
+    G.OptionChoice = 10;
     ReleaseTick();
     Control(2, 1);
     Tick();
-    EXPECT_EQ(G.OptionChoice, 9);  // down on the last entry stays
+    EXPECT_EQ(G.OptionChoice, 10);  // down on the last entry stays
 }
 
 TEST_F(OptionsScreen, ScrollsSixteenPerTickToKeepSelectionInView) {
@@ -365,6 +365,26 @@ TEST_F(OptionsScreen, EscapeHeldOverFromNameEntryStaysHere) {
     PlayKey(99, true);
     Tick();
     EXPECT_EQ(G.Overlay, 0);
+}
+
+// The last entry cycles the render size: automatic, window pixels, the
+// game's own size, and round again; a value from a damaged file shows as
+// automatic and moves on from there.
+TEST_F(OptionsScreen, RenderSizeEntryCyclesThroughItsChoices) {
+    G.OptionChoice = 10;
+    for (int want : {1, 2, 0, 1}) {
+        ReleaseTick();
+        Control(10, 1);
+        Tick();
+        EXPECT_EQ(G.Settings[40], want);
+        Tick();   // held: once per press
+        EXPECT_EQ(G.Settings[40], want);
+    }
+    G.Settings[40] = 7;
+    ReleaseTick();
+    Control(10, 1);
+    Tick();
+    EXPECT_EQ(G.Settings[40], 1);
 }
 
 TEST_F(OptionsScreen, EntriesOpenTheirScreens) {

@@ -183,13 +183,20 @@ TEST_F(PersistTest, BadSettingsFilesKeepDefaults) {
             for (int k = 0; k < 4; k++) b += (char)(((uint32_t)x >> (8 * k)) & 255);
         return b;
     };
-    struct Case { const char* what; std::string bytes; int e0, e1, e10, e20; } cases[] = {
+    std::vector<int32_t> renderSize(41, 0), badRenderSize(41, 0);
+    renderSize[0] = renderSize[1] = badRenderSize[0] = badRenderSize[1] = 7;
+    renderSize[10] = badRenderSize[10] = 1;
+    renderSize[40] = 2;
+    badRenderSize[40] = 3;
+    struct Case { const char* what; std::string bytes; int e0, e1, e10, e20, e40 = 0; } cases[] = {
         {"empty", "", 7, 7, 1, 0},
         {"one int", ints({4}), 4, 7, 1, 0},
         {"cut inside an int", ints({4, 5}) + std::string("\x01\x02", 2), 4, 5, 1, 0},
         {"missing markers", ints({-37171, -40000, 0}), 7, 7, 1, 0},
         {"out of range", ints({99, -1, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000}), 7, 7, 1, 0},
         {"garbage", std::string(300, '\xff'), 7, 7, 1, 0},
+        {"render size", ints(renderSize), 7, 7, 1, 0, 2},
+        {"render size out of range", ints(badRenderSize), 7, 7, 1, 0, 0},
     };
     // The window shape entries: 0 (files from before they were kept) or a
     // size the window system can make; anything else keeps the default.
@@ -223,6 +230,7 @@ TEST_F(PersistTest, BadSettingsFilesKeepDefaults) {
         EXPECT_EQ(G.Settings[1], c.e1) << c.what;
         EXPECT_EQ(G.Settings[10], c.e10) << c.what;
         EXPECT_EQ(G.Settings[20], c.e20) << c.what;
+        EXPECT_EQ(G.Settings[40], c.e40) << c.what;
         EXPECT_EQ(G.KeyValue(0, 63), 810) << c.what;  // defaults stay bound
     }
 }

@@ -125,6 +125,49 @@ TEST(VirtualScreen, OverscanLeavesEqualPixelMargins) {
     EXPECT_FLOAT_EQ(sy * 300, -1);   // and y grows downward
 }
 
+// The offscreen picture is the window divided by the largest whole factor
+// that leaves at least one pixel per unit of the view (rounded up); a
+// window less than twice the view's width has none and draws directly.
+TEST(RenderSize, TargetIsTheWindowByTheLargestWholeFactor) {
+    struct Case { float view; int cw, ch, tw, th; } cases[] = {
+        {800, 1920, 1080, 960, 540},
+        {800, 1600, 1200, 800, 600},
+        {800, 2560, 1440, 854, 480},   // factor 3, rounded up
+        {800, 3440, 1440, 860, 360},
+        {800, 1599, 1200, 1599, 1200}, // just short of twice the view
+        {800, 1280, 1024, 1280, 1024},
+        {800, 640, 480, 640, 480},
+        {512, 1200, 1600, 600, 800},   // portrait view
+        {800, 0, 600, 0, 600},         // no surface: left alone
+    };
+    for (auto c : cases) {
+        int tw = -1, th = -1;
+        ZOLTSys::TargetSize(c.view, c.cw, c.ch, &tw, &th);
+        EXPECT_EQ(tw, c.tw) << c.cw << "x" << c.ch << " at width " << c.view;
+        EXPECT_EQ(th, c.th) << c.cw << "x" << c.ch << " at width " << c.view;
+    }
+}
+
+// The automatic choice moves to the smaller size only after repeated late
+// frames, stays there while the window keeps its size, and starts over at
+// window pixels when the size changes.
+TEST(RenderSize, AutomaticChoiceNeedsRepeatedLateFramesPerWindowSize) {
+    ZOLTSys::AutoSize a;
+    const double late = ZOLTSys::kLateMs + 1, onTime = ZOLTSys::kLateMs - 1;
+    auto run = [&](int frames, int lateOnes, int w = 1920, int h = 1080) {
+        int r = 0;
+        for (int i = 0; i < frames; i++) r = ZOLTSys::AutoSizeStep(a, w, h, i < lateOnes ? late : onTime);
+        return r;
+    };
+    EXPECT_EQ(ZOLTSys::AutoSizeStep(a, 1920, 1080, late), 0);   // a new size starts at window pixels
+    EXPECT_EQ(run(ZOLTSys::kWindowFrames, ZOLTSys::kLateLimit - 1), 0);
+    EXPECT_EQ(run(ZOLTSys::kWindowFrames - 1, ZOLTSys::kLateLimit), 0);   // judged once the frames are in
+    EXPECT_EQ(run(1, 0), 1);
+    EXPECT_EQ(run(200, 0), 1);   // fast frames at view size do not switch back
+    EXPECT_EQ(run(1, 0, 1280, 1024), 0);
+    EXPECT_EQ(a.reduced, 0);
+}
+
 TEST(ClearFade, GlidesThenSnaps) {
     struct Case { float now, target, div, want; } cases[] = {
         {0, 100, 1, 100},   // divisor 1 jumps

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +256,51 @@ TEST_F(Window, ClearGradientCoversTheTrimmedStrip) {
                 EXPECT_LT(p.g, 10) << c.w << "x" << c.h << " window, pixel " << x << "," << y;
                 EXPECT_GT(p.r + p.b, 240) << c.w << "x" << c.h << " window, pixel " << x << "," << y;
             }
+    }
+}
+
+//------------------------------------------------------------------------
+// Render size
+//------------------------------------------------------------------------
+// Scaled, a 1600 x 1200 window gets the picture drawn at 800 x 600 and
+// every pixel of it enlarged to an even 2 x 2 block: the window shows
+// exactly what an 800 x 600 window shows, pixel for pixel, doubled (even
+// a one-unit line keeps its colour). Window pixels, and a window with no
+// room for a whole factor, draw directly.
+TEST_F(Window, ScaledDrawsSmallerAndEnlargesByAWholeFactor) {
+    auto frame = [](int size) {
+        ASys.RenderSize = size;
+        RectAt(200, 150, 200, 100, 255, 0, 0);
+        RectAt(400.5f, 400, 1, 200, 255, 255, 255);
+        RectAt(600, 400, 200, 200, 0, 0, 255);
+        ASys.RenderBuffer();
+        ASys.DrawTo = 0;
+        ASys.RenderSys(0);   // measures a new surface
+        ASys.RenderSys(0);
+    };
+    const int rows[] = {150, 399, 400, 401};
+    frame(2);   // an 800 x 600 window: nothing to enlarge
+    EXPECT_EQ(ASys.DrawnWidth, 800);
+    std::vector<std::vector<RGB>> direct;
+    for (int y : rows) {
+        direct.emplace_back();
+        for (int x = 0; x < 800; x++) direct.back().push_back(Pixel(x, y));
+    }
+    ASSERT_TRUE(Near(direct[0][200], kRed));
+    ASSERT_TRUE(Near(direct[2][400], kWhite));
+
+    ASys.SetScreen(1600, 1200);
+    frame(1);
+    EXPECT_EQ(ASys.DrawnWidth, 1600);
+    frame(2);
+    EXPECT_EQ(ASys.DrawnWidth, 800);
+    EXPECT_EQ(ASys.DrawnHeight, 600);
+    for (size_t r = 0; r < std::size(rows); r++) {
+        int wrong = 0;
+        for (int x = 0; x < 800; x++)
+            for (int d = 0; d < 4; d++)
+                if (!Near(Pixel(2 * x + d % 2, 2 * rows[r] + d / 2), direct[r][x], 0)) wrong++;
+        EXPECT_EQ(wrong, 0) << "row " << rows[r] << ": window pixels that are not their 800 x 600 pixel doubled";
     }
 }
 

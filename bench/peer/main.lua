@@ -5,6 +5,7 @@
 -- building its drawing to the finished present.
 --
 -- Usage: love bench/peer <image-dir> [rounds] [frames] [only-scene]
+--        love bench/peer frames <dir> [passes] [fullscreen]   (frames.lua)
 
 local N = 16666
 
@@ -52,6 +53,10 @@ end
 
 function love.run()
     local args = love.arg.parseGameArguments(arg)
+    if args[1] == "frames" then
+        require("frames").run(args, loadavg)
+        return function() return 0 end
+    end
     local dir = args[1] or "."
     local rounds = tonumber(args[2] or "4")
     local frames = tonumber(args[3] or "30")

@@ -73,6 +73,7 @@ void ZOLTCore::RenderGame(float& w, float& h) {
         RenderCount = RenderCountLive;
         RenderCountLive = 0;
     }
+    ASys.RenderSize = RenderSize;
     ASys.RenderSys(Overscan);
     if (ASys.RenderSkipped) return;
 

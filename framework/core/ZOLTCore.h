@@ -60,6 +60,8 @@ public:
     int zscrWide = 0, zscrHigh = 0;
     char home[4100] = ".";
     float Overscan = 0;
+    // 0 automatic, 1 window pixels, 2 drawn smaller and enlarged (ZOLTSys::RenderSize).
+    int RenderSize = 0;
     float LastColPointX = 0, LastColPointY = 0;
 
     //--------------------------------------------------------------------

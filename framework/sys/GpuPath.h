@@ -31,6 +31,8 @@ void BeginPass(ZOLTSys& s, int w, int h, const float rgb[3], float sx, float sy,
 // Blend mode of the following batches: 1 normal, 2 additive, 3 inverse-additive.
 void SetBlend(int mode);
 void EndPass();
+// Waits until the GPU has drawn everything sent so far.
+void Finish();
 
 // Binds texture object id (created when 0), uploading side x side RGBA
 // pixels when upload is set.

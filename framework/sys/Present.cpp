@@ -1,6 +1,7 @@
 // Present.cpp - the render pass: hand-over copy, surface size, clear-colour
 // fade, projection with overscan, dispatch of every record to its
 // renderer, blend changes, wireframe, the screenshot hook and the swap.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,11 +64,21 @@ void ZOLTSys::RenderSys(float ov) {
     CanvasWidth = fw;
     CanvasHeight = fh;
     Ratio = (1.0f / CanvasHeight) * CanvasWidth;
+    // Drawn smaller and enlarged by a whole factor when the setting (or
+    // the automatic choice) asks for it and the window has room for one.
+    auto start = std::chrono::steady_clock::now();
+    int tw = fw, th = fh;
+    TargetSize(ViewWidth, fw, fh, &tw, &th);
+    bool smaller = tw < fw || th < fh;
+    bool offscreen = smaller && (RenderSize == 2 || (RenderSize == 0 && Auto.reduced)) && BeginTarget(tw, th);
+    DrawnWidth = offscreen ? tw : fw;
+    DrawnHeight = offscreen ? th : fh;
+
     for (int c = 0; c < 3; c++) DrawSet[21 + c] = FadeChannel(DrawSet[21 + c], DrawSet[24 + c], DrawSet[27]);
     float clear[3] = {DrawSet[21] / 255, DrawSet[22] / 255, DrawSet[23] / 255};
     float sx, sy;
     OverscanScale(ov, ViewWidth, Ratio, sx, sy);
-    gpu::BeginPass(*this, CanvasWidth, CanvasHeight, clear, sx, sy, Wireframe == 1);
+    gpu::BeginPass(*this, DrawnWidth, DrawnHeight, clear, sx, sy, Wireframe == 1);
     PassBlendMode(1);
     OverscanScaleX = 1 / (1 - ov / 2);
     OverscanScaleY = 1 / (1 - ov / 2 * Ratio);
@@ -111,6 +122,20 @@ void ZOLTSys::RenderSys(float ov) {
     }
     CloseBatch();
     gpu::EndPass();
+    if (offscreen) EndTarget();
+    if (RenderSize == 0) {
+        // Judged on the drawing itself, not on a swap that may wait for
+        // the display.
+        double workMs = 0;
+        if (smaller && !offscreen) {
+            gpu::Finish();
+            workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        int was = Auto.reduced;
+        AutoSizeStep(Auto, fw, fh, workMs);
+        if (Auto.reduced && !was)
+            Debuglog(fstrSys("Renderer: frames at %ix%i run late, drawing at %ix%i enlarged", fw, fh, tw, th));
+    }
 
     // F10 held: keep the finished frame; it is read before the swap, after
     // which the back buffer's content is undefined on many drivers.

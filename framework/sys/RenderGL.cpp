@@ -216,6 +216,8 @@ void gpu::SetBlend(int mode) {
 
 void gpu::EndPass() { glPopMatrix(); }
 
+void gpu::Finish() { glFinish(); }
+
 void gpu::BindTexture(unsigned& id, bool upload, const unsigned char* pixels, int side, bool linear) {
     if (id == 0) glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);

@@ -399,6 +399,7 @@ void ZOLTSys::PassBlendMode(int mode) { PassBlend = mode; }
 void ZOLTSys::ForgetTextures() {
     for (int i = 0; i < kImageSlots; i++) ImageTex[i] = BlurTex[i] = TexObject();
     WhiteTex = TexObject();
+    ForgetTarget();
     gpu::Forget();
     BatchCut = false;
     QuadCount = 0;

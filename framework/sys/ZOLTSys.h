@@ -132,6 +132,25 @@ public:
     void ForgetTextures();
     // Deletes the texture objects of one image slot (its pixels are gone).
     void DropTextures(int slot);
+    // Render size (RenderTarget.cpp): 0 automatic, 1 always window
+    // pixels, 2 always the window divided by a whole factor, enlarged.
+    int RenderSize = 0;
+    int DrawnWidth = 800, DrawnHeight = 600;   // pixels the last pass drew the game at
+    // The automatic choice: per window size, late frames at window pixels.
+    struct AutoSize {
+        int w = 0, h = 0, frames = 0, late = 0, reduced = 0;
+    };
+    static constexpr double kLateMs = 14;      // drawing time that leaves no room in a 60 Hz frame
+    static constexpr int kWindowFrames = 60;   // frames judged together
+    static constexpr int kLateLimit = 6;       // late frames among them that switch to the smaller size
+    AutoSize Auto;
+    // Offscreen size for a cw x ch window showing viewWidth units across.
+    static void TargetSize(float viewWidth, int cw, int ch, int* tw, int* th);
+    // One frame of the automatic choice; 1: draw the next frame smaller.
+    static int AutoSizeStep(AutoSize& a, int cw, int ch, double workMs);
+    bool BeginTarget(int w, int h);
+    void EndTarget();
+    void ForgetTarget();
     // Reads one back-buffer pixel, (0, 0) top-left; 0 when there is none.
     int ReadPixel(int x, int y, unsigned char rgba[4]);
     // One clear-colour channel after one render of its fade.

@@ -104,6 +104,17 @@ void ZOLTSys::RestoreShape(int, int, int) {}
 // A page's icon is its own (index.html).
 void ZOLTSys::SetIcon_Sys(const std::vector<unsigned char>&, int, int) {}
 
+// Drawing smaller and enlarging is a desktop choice for software GL; the
+// page always draws at the canvas's own size.
+void ZOLTSys::TargetSize(float, int cw, int ch, int* tw, int* th) {
+    *tw = cw;
+    *th = ch;
+}
+int ZOLTSys::AutoSizeStep(AutoSize&, int, int, double) { return 0; }
+bool ZOLTSys::BeginTarget(int, int) { return false; }
+void ZOLTSys::EndTarget() {}
+void ZOLTSys::ForgetTarget() {}
+
 // The context is never re-created in a page: nothing to recover.
 void ZOLTSys::RecoverWindow() {}
 
