@@ -112,12 +112,26 @@ void MyGame::FinishSaveFile(const char* what, const std::string& final, long lon
     }
     RemoveFile(part);
     std::string why = SaveError ? FileErrorText(SaveError) : std::string("incomplete file");
-    if (!SaveNoteShown) {
-        SaveNoteShown = 1;
-        SaveNoteTimer = 300;
-        snprintf(SaveNote, sizeof SaveNote, "%s could not be saved: %s", what, why.c_str());
-        Debuglog(fstr("Note shown: %s", SaveNote));
-    }
+    ShowSaveNote(fstr("%s could not be saved: %s", what, why.c_str()));
+}
+
+void MyGame::ShowSaveNote(const char* text) {
+    if (SaveNoteShown) return;
+    SaveNoteShown = 1;
+    SaveNoteTimer = 300;
+    snprintf(SaveNote, sizeof SaveNote, "%s", text);
+    Debuglog(fstr("Note shown: %s", SaveNote));
+}
+
+// Where files live only for the session unless a store keeps them (a
+// browser), a store that fails is told once; play goes on either way.
+void MyGame::CheckStorage() {
+    if (StorageNoted) return;
+    std::string why = StorageTrouble();
+    if (why.empty()) return;
+    StorageNoted = 1;
+    Debuglog(fstr("Save: [storage] %s", why.c_str()));
+    ShowSaveNote(fstr("Settings and scores will not be kept: %s", why.c_str()));
 }
 
 // The failed-save note, across the top of the screen (clear of the menus),
@@ -158,6 +172,7 @@ void MyGame::Save() { SaveStage = 1; }
 // One step of the staged save (about sixty updates in all), with the
 // spinning indicator in the bottom-right corner.
 void MyGame::SaveBit() {
+    CheckStorage();
     DrawSaveNote();
     if (SaveStage <= 0) return;
 
