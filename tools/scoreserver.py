@@ -197,16 +197,23 @@ def chunked(data):
     return out + b"0\r\n\r\n"
 
 
-def make_handler(store, keyword, game, use_chunked=False):
+def make_handler(store, keyword, game, use_chunked=False, allow_origin="*"):
     class Handler(http.server.BaseHTTPRequestHandler):
         timeout = 10
         server_version = "QuillhopScores/1"
+
+        # Pages on other origins (the browser build) may read every reply,
+        # errors included.
+        def end_headers(self):
+            self.send_header("Access-Control-Allow-Origin", allow_origin)
+            super().end_headers()
 
         def answer(self, code, body):
             data = body.encode("latin-1", "replace")
             framing = "Transfer-Encoding: chunked" if use_chunked else f"Content-Length: {len(data)}"
             head = (f"HTTP/1.1 {code} {'OK' if code == 200 else 'Bad Request'}\r\n"
                     f"Content-Type: text/plain\r\n{framing}\r\n"
+                    f"Access-Control-Allow-Origin: {allow_origin}\r\n"
                     "Connection: close\r\n\r\n").encode("ascii")
             self.wfile.write(head + (chunked(data) if use_chunked else data))
             self.close_connection = True
@@ -242,13 +249,18 @@ def main():
     ap.add_argument("--db", default="scores.sqlite3", help="SQLite database file")
     ap.add_argument("--game", type=int, default=11, help="game number")
     ap.add_argument("--chunked", action="store_true", help="answer with Transfer-Encoding: chunked")
+    ap.add_argument("--allow-origin", default="*", metavar="ORIGIN",
+                    help="Access-Control-Allow-Origin of every reply (default *)")
     args = ap.parse_args()
+    if not args.allow_origin or any(not (32 < ord(c) < 127) for c in args.allow_origin):
+        sys.exit("scoreserver: --allow-origin must be one printable word")
 
     keyword = read_config(args.config).get("keyword", "")
     if not keyword:
         sys.exit("scoreserver: no keyword= in the config")
     store = ScoreStore(args.db)
-    server = http.server.HTTPServer(("127.0.0.1", args.port), make_handler(store, keyword, args.game, args.chunked))
+    handler = make_handler(store, keyword, args.game, args.chunked, args.allow_origin)
+    server = http.server.HTTPServer(("127.0.0.1", args.port), handler)
     print("Listening on 127.0.0.1:%d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()
