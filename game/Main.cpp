@@ -66,20 +66,30 @@ void MyGame::Launch(const char* path) {
 
 // Runs loop passes until a quit is requested (quit key, window close, a
 // quit signal or a window that is gone for good), then finishes any save.
+// The platform drives the passes: back to back on the desktop, once per
+// display frame in a browser.
 void MyGame::GameLoop() {
     GameBreak = 0;
-    while (GameBreak == 0) {
-        KeepAlive();
-        if (QuitSignalled()) {
-            Debuglog(fstr("Quit signal %d", QuitSignalled()));
-            GameBreak = 1;
-        }
-        if (ASys.WindowLost) {
-            // Whatever changed is kept before the process ends.
-            Save();
-            GameBreak = 1;
-        }
+    RunLoop([] { return ThisGame.LoopPass(); }, [] { ThisGame.EndLoop(); });
+}
+
+// One pass and the quit checks; false once the loop is to end.
+bool MyGame::LoopPass() {
+    KeepAlive();
+    if (QuitSignalled()) {
+        Debuglog(fstr("Quit signal %d", QuitSignalled()));
+        GameBreak = 1;
     }
+    if (ASys.WindowLost) {
+        // Whatever changed is kept before the process ends.
+        Save();
+        GameBreak = 1;
+    }
+    return GameBreak == 0;
+}
+
+// After the last pass: finish any save, close down.
+void MyGame::EndLoop() {
     while (SaveStage > 0) SaveBit();
     Terminate();
     if (ASys.WindowLost) {

@@ -41,6 +41,8 @@ public:
 
     void Launch(const char* path);
     void GameLoop();
+    bool LoopPass();
+    void EndLoop();
     void KeepAlive();
     void Update();
     void Render();

@@ -14,6 +14,9 @@ PACKAGES=(
   googletest libgtest-dev xvfb xauth x11-utils xdotool libxtst-dev libx11-dev x11-apps imagemagick python3
   # fuzzing (libFuzzer ships with clang)
   clang libclang-rt-14-dev
+  # the browser build (scripts/web.sh), its test and benchmark; nodejs
+  # brings npm for the test's driver
+  emscripten chromium nodejs
 )
 
 missing=()

@@ -54,5 +54,8 @@ int ZOLTCore::StartTick() { return (int)GameStartTime; }
 // Sleep ms milliseconds.
 void ZOLTCore::Rest(int ms) { ASys.SleepMs(ms); }
 
+// Hands the loop to the platform.
+void ZOLTCore::RunLoop(bool (*pass)(), void (*done)()) { ASys.RunLoop(pass, done); }
+
 // Restarts the time base (SetNum does this when the game number changes).
 void ZOLTCore_RestartClock() { GameStartTime = ASys.ClockMs(); }

@@ -71,6 +71,9 @@ public:
     int StartTick();
     // Sleep for ms milliseconds.
     void Rest(int ms);
+    // Runs loop passes until pass returns false, then done; in a browser
+    // the page drives the passes and this returns at once.
+    void RunLoop(bool (*pass)(), void (*done)());
 
     // Edge latches of the F1/F2 hot keys (Input.cpp keeps them).
     int F1Latch = 0;

@@ -57,6 +57,10 @@ static long MusicFileBegin = 0;
 static long MusicFileEnd = 0;          // end of the WAV stream's sample data
 static int MusicFrameBytes = 1;        // bytes of one frame of the WAV stream
 static stb_vorbis* OggFile = nullptr;
+// What was asked for while there was no device, for a device opened late.
+static std::string SoundPath[kSoundSlots];
+static std::string WantedMusic;
+static int WantedMusicLoop = 0;
 
 // True while there is a current context to make OpenAL calls on.
 static bool AudioReady() { return ALctx != nullptr; }
@@ -316,6 +320,18 @@ void ZOLTSys::InitAudio() {
     alListenerfv(AL_ORIENTATION, orientation);
 }
 
+// Opens the device after start-up (a browser allows sound only after the
+// player's first key press or click), then loads the sounds and starts
+// the music that were asked for while there was none.
+void ZOLTSys::StartAudioLate() {
+    if (AudioReady()) return;
+    InitAudio();
+    if (!AudioReady()) return;
+    for (int i = 0; i < kSoundSlots; i++)
+        if (!SoundPath[i].empty()) GetWAV(i, std::string(SoundPath[i]).c_str());
+    if (!WantedMusic.empty()) PlayMusic_Sys(std::string(WantedMusic).c_str(), WantedMusicLoop);
+}
+
 // Releases the music file and decoder of the last stream, if any.
 static void ReleaseMusicFile() {
     if (OggFile) stb_vorbis_close(OggFile);
@@ -357,6 +373,7 @@ void ZOLTSys::GetWAV(int slot, const char* path) {
         LogF("Sound slot %i out of range", slot);
         return;
     }
+    SoundPath[slot] = path ? path : "";
     if (AudioReady()) {
         alGetError();
         for (int i = 0; i < kSources; i++) {
@@ -564,11 +581,15 @@ void ZOLTSys::PlayMusic_Sys(const char* path, int loop) {
     } else {
         StopMusicSys();
         Debuglog(fstrSys("Music not played - %s: neither Ogg nor WAV", path));
+        return;
     }
+    WantedMusic = path;
+    WantedMusicLoop = loop;
 }
 
 // Stops the music at once and releases its file.
 void ZOLTSys::StopMusicSys() {
+    WantedMusic.clear();
     DetachMusicBuffers();
     if (AudioReady()) alSourceStop(ALsource[kMusicSource]);
     ReleaseMusicFile();

@@ -11,13 +11,13 @@
 //   [SECTION] Loading into a slot
 //   [SECTION] Pixel buffers
 //   [SECTION] Screen read-back and PNG files
-#include <GL/gl.h>
 #include <lodepng.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "GpuPath.h"
 #include "ZOLTSys.h"
 
 namespace {
@@ -117,9 +117,7 @@ int PaintSide(int n) {
 bool ReadFrame(std::vector<unsigned char>& dst, int w, int h) {
     if (!ASys.window || w <= 0 || h <= 0) return false;
     dst.resize((size_t)w * h * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+    gpu::ReadPixels(0, 0, w, h, dst.data());
     return true;
 }
 

@@ -28,8 +28,13 @@ long long ZOLTSys::WallSeconds() { return (long long)time(nullptr); }
 
 // Sleep ms milliseconds (nothing for 0 or less).
 void ZOLTSys::SleepMs(int ms) {
+#ifdef __EMSCRIPTEN__
+    // A page must not block: the browser paces the loop by display frames.
+    (void)ms;
+#else
     if (ms <= 0) return;
     usleep((useconds_t)ms * 1000);
+#endif
 }
 
 //------------------------------------------------------------------------

@@ -1,12 +1,11 @@
 // Present.cpp - the render pass: hand-over copy, surface size, clear-colour
 // fade, projection with overscan, dispatch of every record to its
 // renderer, blend changes, wireframe, the screenshot hook and the swap.
-#include <GLFW/glfw3.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "GpuPath.h"
 #include "ZOLTSys.h"
 
 //------------------------------------------------------------------------
@@ -51,9 +50,9 @@ void ZOLTSys::RenderSys(float ov) {
     RenderSkipped = 1;
     if (!window) return;
     int fw = 0, fh = 0;
-    glfwGetFramebufferSize(window, &fw, &fh);
+    SurfaceSize(fw, fh);
     if (fw <= 0 || fh <= 0) {
-        glfwPollEvents();
+        PollWindowEvents();
         return;
     }
     RenderSkipped = 0;
@@ -62,26 +61,12 @@ void ZOLTSys::RenderSys(float ov) {
     CanvasWidth = fw;
     CanvasHeight = fh;
     Ratio = (1.0f / CanvasHeight) * CanvasWidth;
-    glViewport(0, 0, CanvasWidth, CanvasHeight);
-    glPolygonMode(GL_FRONT_AND_BACK, Wireframe == 1 ? GL_LINE : GL_FILL);
-
     for (int c = 0; c < 3; c++) DrawSet[21 + c] = FadeChannel(DrawSet[21 + c], DrawSet[24 + c], DrawSet[27]);
-    glClearColor(DrawSet[21] / 255, DrawSet[22] / 255, DrawSet[23] / 255, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    PassBlendMode(1);
-    if (Wireframe == 1)
-        glDisable(GL_TEXTURE_2D);
-    else
-        glEnable(GL_TEXTURE_2D);
-
+    float clear[3] = {DrawSet[21] / 255, DrawSet[22] / 255, DrawSet[23] / 255};
     float sx, sy;
     OverscanScale(ov, ViewWidth, Ratio, sx, sy);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glScalef(sx, sy, 1);
+    gpu::BeginPass(*this, CanvasWidth, CanvasHeight, clear, sx, sy, Wireframe == 1);
+    PassBlendMode(1);
     OverscanScaleX = 1 / (1 - ov / 2);
     OverscanScaleY = 1 / (1 - ov / 2 * Ratio);
 
@@ -113,23 +98,22 @@ void ZOLTSys::RenderSys(float ov) {
             if (TexUse != -1) CloseBatch();
             TexUse = -1;
             double m = DrawR[i + 1];
-            if (m == 1) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            else if (m == 2) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            else if (m == 3) glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE);
-            if (m == 1 || m == 2 || m == 3) PassBlendMode((int)m);
+            if (m == 1 || m == 2 || m == 3) {
+                gpu::SetBlend((int)m);
+                PassBlendMode((int)m);
+            }
             break;
         }
         default: break;
         }
     }
     CloseBatch();
-    glPopMatrix();
+    gpu::EndPass();
 
     // F10 held: keep the finished frame; it is read before the swap, after
     // which the back buffer's content is undefined on many drivers.
     if (IsBut(66) == 1) CaptureScreenshotFrame();
-    glfwSwapInterval(1);
-    glfwSwapBuffers(window);
+    ShowFrame();
     PumpScreenshots();
     if (FrameDelayMs < 0) {
         const char* v = getenv("QH_FRAME_DELAY_MS");
@@ -139,15 +123,13 @@ void ZOLTSys::RenderSys(float ov) {
         if (FrameDelayMs > 0) Debuglog(fstrSys("Frame delay: %i ms per frame (QH_FRAME_DELAY_MS)", FrameDelayMs));
     }
     SleepMs(FrameDelayMs);
-    glfwPollEvents();
+    PollWindowEvents();
 }
 
 // Reads one pixel of the back buffer; (0, 0) is the top-left corner.
 int ZOLTSys::ReadPixel(int x, int y, unsigned char rgba[4]) {
     rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
     if (!window || x < 0 || y < 0 || x >= CanvasWidth || y >= CanvasHeight) return 0;
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, CanvasHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gpu::ReadPixels(x, CanvasHeight - 1 - y, 1, 1, rgba);
     return 1;
 }

@@ -7,7 +7,7 @@
 // texture object and is uploaded again only when its slot's pixel
 // generation changed (a load, a buffer paint, a grab). Vertices gather in
 // a client-side array of quads (a triangle is a quad whose last corner
-// repeats its third) and go to GL when the batch closes or the array
+// repeats its third) and go to the GPU (GpuPath.h) when the batch closes or the array
 // fills up: streamed into a vertex buffer object and drawn as indexed
 // quads from a fixed index buffer, or through glBegin/glEnd on request.
 //
@@ -39,15 +39,12 @@
 //   [SECTION] Batches
 //   [SECTION] Shape renderers
 //   [SECTION] Image renderers
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
+#include "GpuPath.h"
 #include "ZOLTSys.h"
 
 namespace {
@@ -58,14 +55,7 @@ namespace {
 constexpr int kBatchLimit = 50000;   // a batch past this many commands is reopened
 constexpr double kDegToRad = 0.017453;
 
-struct Vertex {
-    float x, y, z, u, v;
-    unsigned char rgba[4];
-};
-
-// Room for 16,384 quads: the most one 16-bit index buffer can address.
-constexpr int kQuadCap = 16384;
-Vertex Verts[kQuadCap * 4];
+GpuVertex Verts[kQuadCap * 4];
 int QuadCount = 0;
 float QuadZ = 0;   // depth of the quads being added (0 but for cut-outs)
 
@@ -77,106 +67,8 @@ struct TexObject {
 TexObject ImageTex[kImageSlots];
 TexObject BlurTex[kImageSlots];
 TexObject WhiteTex;
-
-// Buffer objects of the vertex path, looked up once per context. Without
-// them (a context below 1.5) quads are drawn from client-side arrays.
-struct BufferPath {
-    bool looked = false, ok = false;
-    PFNGLGENBUFFERSPROC gen = nullptr;
-    PFNGLBINDBUFFERPROC bind = nullptr;
-    PFNGLBUFFERDATAPROC data = nullptr;
-    PFNGLDELETEBUFFERSPROC del = nullptr;
-    unsigned vbo = 0, ibo = 0, rbo = 0;   // vertices, quads, quads last-first
-} Buf;
-
-// The cut-out fragment program, loaded once per context. Without it
-// cut-outs use the fixed pipeline's alpha test.
-struct CutOutPath {
-    bool looked = false;
-    bool depth = false;     // the framebuffer has depth enough to order them
-    bool programmed = false;   // the open cut-out batch uses the program
-    unsigned prog = 0;
-    PFNGLBINDPROGRAMARBPROC bind = nullptr;
-} Cut;
 bool BatchCut = false;   // the open batch draws cut-outs
-
-// The cut-out fragment program: the frame's texel times the tint, or
-// nothing where that is transparent. Texture coordinates are taken as
-// they come (no projective divide), and the vertex stage stays the fixed
-// one. An assembly program, not GLSL: building the GLSL compiler's
-// tables would cost the process about 10 MB.
-const char* const kCutProgram =
-    "!!ARBfp1.0\n"
-    "TEMP c, keep;\n"
-    "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
-    "MUL c, c, fragment.color;\n"
-    "SUB keep, c.w, 0.5;\n"
-    "KIL keep.w;\n"
-    "MOV result.color, c;\n"
-    "END\n";
-
-// Loads the cut-out program (Cut.bind looked up already); 0, with the
-// reason logged, when the context cannot.
-unsigned CutOutProgram(ZOLTSys& s) {
-    auto gen = (PFNGLGENPROGRAMSARBPROC)glfwGetProcAddress("glGenProgramsARB");
-    auto bind = Cut.bind;
-    auto text = (PFNGLPROGRAMSTRINGARBPROC)glfwGetProcAddress("glProgramStringARB");
-    auto drop = (PFNGLDELETEPROGRAMSARBPROC)glfwGetProcAddress("glDeleteProgramsARB");
-    if (!glfwExtensionSupported("GL_ARB_fragment_program") || !gen || !bind || !text || !drop) {
-        s.Debuglog("Renderer: no fragment programs in this context, cut-outs use the alpha test");
-        return 0;
-    }
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    unsigned p = 0;
-    gen(1, &p);
-    bind(GL_FRAGMENT_PROGRAM_ARB, p);
-    text(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)strlen(kCutProgram), kCutProgram);
-    GLint at = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &at);
-    bind(GL_FRAGMENT_PROGRAM_ARB, 0);
-    if (p != 0 && at == -1 && glGetError() == GL_NO_ERROR) return p;
-    const char* why = (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB);
-    s.Debuglog(s.fstrSys("Renderer: cut-out program refused at %i (%s), using the alpha test", (int)at, why ? why : ""));
-    if (p) drop(1, &p);
-    return 0;
-}
-
-// State of a cut-out batch: no blending, transparent texels dropped, one
-// colour per triangle.
-void BeginCutOut(ZOLTSys& s) {
-    if (!Cut.looked) {
-        Cut.looked = true;
-        Cut.bind = (PFNGLBINDPROGRAMARBPROC)glfwGetProcAddress("glBindProgramARB");
-        Cut.prog = CutOutProgram(s);
-        GLint bits = 0;
-        glGetIntegerv(GL_DEPTH_BITS, &bits);
-        Cut.depth = bits >= 24;
-        if (!Cut.depth) s.Debuglog(s.fstrSys("Renderer: %i depth bits, cut-outs drawn in order", (int)bits));
-    }
-    glDisable(GL_BLEND);
-    glShadeModel(GL_FLAT);
-    Cut.programmed = Cut.prog && s.CutOutShader;
-    if (Cut.programmed) {
-        Cut.bind(GL_FRAGMENT_PROGRAM_ARB, Cut.prog);
-        glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    } else {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0.5f);
-    }
-}
-
-// Back to the state every other batch draws in.
-void EndCutOut() {
-    glEnable(GL_BLEND);
-    glShadeModel(GL_SMOOTH);
-    if (Cut.programmed) {
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        Cut.bind(GL_FRAGMENT_PROGRAM_ARB, 0);
-    } else {
-        glDisable(GL_ALPHA_TEST);
-    }
-}
+bool CutOrdered = false;   // the framebuffer can order cut-outs by depth
 
 // Quad q's two triangles: corners (0, 1, 2) and (0, 2, 3). The reversed
 // list holds the quads from last to first: its tail from quad
@@ -200,33 +92,18 @@ struct QuadIndexFill {
     }
 } quadIndexFill;
 
+}  // namespace
+
+const unsigned short* gpu::QuadIndices(bool reversed) { return reversed ? ReverseIndex : QuadIndex; }
+
+namespace {
+
 // Depth of the n-th cut-out of a pass (n from 1): steps of 2^-20 down
 // from the far plane, eight apart in a 24-bit buffer, distinct for far
 // more cut-outs than a draw list holds.
 static_assert(kDrawListRecords < (1 << 20), "cut-out depths must stay distinct");
 inline float CutDepth(int n) { return 1.0f - (float)n / (float)(1 << 20); }
 
-// Creates the two buffer objects on first use in a context.
-bool BufferObjects() {
-    if (Buf.looked) return Buf.ok;
-    Buf.looked = true;
-    Buf.gen = (PFNGLGENBUFFERSPROC)glfwGetProcAddress("glGenBuffers");
-    Buf.bind = (PFNGLBINDBUFFERPROC)glfwGetProcAddress("glBindBuffer");
-    Buf.data = (PFNGLBUFFERDATAPROC)glfwGetProcAddress("glBufferData");
-    Buf.del = (PFNGLDELETEBUFFERSPROC)glfwGetProcAddress("glDeleteBuffers");
-    if (!Buf.gen || !Buf.bind || !Buf.data || !Buf.del) return false;
-    Buf.gen(1, &Buf.vbo);
-    Buf.gen(1, &Buf.ibo);
-    Buf.gen(1, &Buf.rbo);
-    if (Buf.vbo == 0 || Buf.ibo == 0 || Buf.rbo == 0) return false;
-    Buf.bind(GL_ELEMENT_ARRAY_BUFFER, Buf.ibo);
-    Buf.data(GL_ELEMENT_ARRAY_BUFFER, sizeof QuadIndex, QuadIndex, GL_STATIC_DRAW);
-    Buf.bind(GL_ELEMENT_ARRAY_BUFFER, Buf.rbo);
-    Buf.data(GL_ELEMENT_ARRAY_BUFFER, sizeof ReverseIndex, ReverseIndex, GL_STATIC_DRAW);
-    Buf.bind(GL_ELEMENT_ARRAY_BUFFER, 0);
-    Buf.ok = true;
-    return true;
-}
 
 // A colour channel of a record as a byte (truncated, clamped to 0..255).
 inline unsigned char Chan(double v) {
@@ -249,52 +126,6 @@ struct Colour {
 inline Colour ColourA(const double* r) { return {{Chan(r[11]), Chan(r[12]), Chan(r[13]), Chan(r[10])}}; }
 inline Colour ColourB(const double* r) { return {{Chan(r[15]), Chan(r[16]), Chan(r[17]), Chan(r[14])}}; }
 
-// Sends the gathered quads to GL, last-first when reversed; the batch
-// itself stays open.
-void FlushVertices(int immediate, bool reversed) {
-    if (QuadCount == 0) return;
-    const unsigned short* order = reversed ? &ReverseIndex[(kQuadCap - QuadCount) * 6] : QuadIndex;
-    if (immediate) {
-        glBegin(GL_TRIANGLES);
-        for (int q = 0; q < QuadCount; q++) {
-            for (int k = 0; k < 6; k++) {
-                const Vertex& v = Verts[order[q * 6 + k]];
-                glColor4ub(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
-                glTexCoord2f(v.u, v.v);
-                glVertex3f(v.x, v.y, v.z);
-            }
-        }
-        glEnd();
-        QuadCount = 0;
-        return;
-    }
-    bool buffers = BufferObjects();
-    const char* base = reinterpret_cast<const char*>(Verts);
-    const void* indices = order;
-    if (buffers) {
-        // Orphan and refill: the driver may still read the previous batch.
-        Buf.bind(GL_ARRAY_BUFFER, Buf.vbo);
-        Buf.data(GL_ARRAY_BUFFER, (GLsizeiptr)(sizeof(Vertex) * 4 * QuadCount), Verts, GL_STREAM_DRAW);
-        Buf.bind(GL_ELEMENT_ARRAY_BUFFER, reversed ? Buf.rbo : Buf.ibo);
-        base = nullptr;
-        indices = reinterpret_cast<const void*>((order - (reversed ? ReverseIndex : QuadIndex)) * sizeof(unsigned short));
-    }
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, x));
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, u));
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), base + offsetof(Vertex, rgba));
-    glDrawElements(GL_TRIANGLES, QuadCount * 6, GL_UNSIGNED_SHORT, indices);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    if (buffers) {
-        Buf.bind(GL_ARRAY_BUFFER, 0);
-        Buf.bind(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    QuadCount = 0;
-}
 
 // Sends the open batch's quads. Cut-outs go last-first against depth
 // when there are enough of them to pile up: clearing and testing depth
@@ -303,19 +134,17 @@ void FlushVertices(int immediate, bool reversed) {
 // The pass's first such batch clears the depth buffer.
 constexpr int kDepthQuads = 1024;
 void FlushBatch(ZOLTSys& s) {
-    bool depth = BatchCut && Cut.depth && QuadCount >= kDepthQuads;
+    bool depth = BatchCut && CutOrdered && QuadCount >= kDepthQuads;
     if (depth) {
         if (!s.CutDepthReady) {
-            glDepthMask(GL_TRUE);
-            glClearDepth(1);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            gpu::ClearDepth();
             s.CutDepthReady = 1;
         }
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
+        gpu::DepthTest(true);
     }
-    FlushVertices(s.ImmediateMode, depth);
-    if (depth) glDisable(GL_DEPTH_TEST);
+    gpu::DrawQuads(Verts, QuadCount, depth, s.ImmediateMode);
+    QuadCount = 0;
+    if (depth) gpu::DepthTest(false);
 }
 
 struct Corner {
@@ -326,7 +155,7 @@ struct Corner {
 // Adds one quad, corners in order around it, to the open batch.
 inline void QuadV(ZOLTSys& s, const Corner& a, const Corner& b, const Corner& c, const Corner& d) {
     if (QuadCount + 1 > kQuadCap) FlushBatch(s);
-    Vertex* v = &Verts[QuadCount * 4];
+    GpuVertex* v = &Verts[QuadCount * 4];
     const Corner* k[4] = {&a, &b, &c, &d};
     for (int i = 0; i < 4; i++)
         v[i] = {k[i]->x, k[i]->y, QuadZ, k[i]->u, k[i]->v, {k[i]->c.c[0], k[i]->c.c[1], k[i]->c.c[2], k[i]->c.c[3]}};
@@ -363,13 +192,9 @@ void BindTexture(ZOLTSys& s, int t) {
         side = iSize[t];
         gen = s.ImageGen[t];
     }
-    if (obj->id == 0) glGenTextures(1, &obj->id);
-    glBindTexture(GL_TEXTURE_2D, obj->id);
-    GLint filter = s.RenderMode == 1 ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    if (!obj->valid || obj->gen != gen) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    bool upload = !obj->valid || obj->gen != gen;
+    gpu::BindTexture(obj->id, upload, pixels, side, s.RenderMode == 1);
+    if (upload) {
         obj->valid = true;
         obj->gen = gen;
         s.UploadCount++;
@@ -386,7 +211,7 @@ void OpenBatch(ZOLTSys& s, int t, bool cut = false) {
     if (s.TexUse != -1) s.CloseBatch();
     s.TexUse = t;
     BindTexture(s, t);
-    if (cut) BeginCutOut(s);
+    if (cut) CutOrdered = gpu::BeginCutOut(s);
     BatchCut = cut;
     s.TriCount = 0;
     s.BatchCount++;
@@ -527,7 +352,7 @@ void ImageCommand(ZOLTSys& s, int i, bool blur) {
 // Draws what the open batch holds and closes it.
 void ZOLTSys::CloseBatch() {
     if (TexUse != -1) FlushBatch(*this);
-    if (BatchCut) EndCutOut();
+    if (BatchCut) gpu::EndCutOut();
     BatchCut = false;
     QuadCount = 0;
     TexUse = -1;
@@ -540,8 +365,7 @@ void ZOLTSys::PassBlendMode(int mode) { PassBlend = mode; }
 void ZOLTSys::ForgetTextures() {
     for (int i = 0; i < kImageSlots; i++) ImageTex[i] = BlurTex[i] = TexObject();
     WhiteTex = TexObject();
-    Buf = BufferPath();
-    Cut = CutOutPath();
+    gpu::Forget();
     BatchCut = false;
     QuadCount = 0;
     TexUse = -1;
@@ -552,7 +376,7 @@ void ZOLTSys::DropTextures(int slot) {
     if (slot < 0 || slot >= kImageSlots) return;
     if (TexUse == slot || TexUse == slot + 200) CloseBatch();
     for (TexObject* t : {&ImageTex[slot], &BlurTex[slot]}) {
-        if (t->id != 0 && window) glDeleteTextures(1, &t->id);
+        if (t->id != 0 && window) gpu::DeleteTexture(t->id);
         *t = TexObject();
     }
 }

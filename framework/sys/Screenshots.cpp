@@ -7,7 +7,6 @@
 // name has moved on (or at shutdown): one encode and one write per file.
 // The file is written under a temporary name and renamed, so a file that
 // exists is complete. The log lines are written by the render thread.
-#include <GLFW/glfw3.h>
 #include <lodepng.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "GpuPath.h"
 #include "ZOLTSys.h"
 
 namespace {
@@ -108,9 +108,7 @@ void WorkerLoop(Writer* w) {
 // Reads the whole back buffer, bottom row first.
 void ReadBack(std::vector<unsigned char>& dst, int w, int h) {
     dst.resize((size_t)w * h * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+    gpu::ReadPixels(0, 0, w, h, dst.data());
 }
 
 }  // namespace

@@ -234,10 +234,35 @@ void ZOLTSys::Close() {
     GlfwReady = 0;
 }
 
+// The window's drawable size in pixels (0 x 0 with no window or minimised).
+void ZOLTSys::SurfaceSize(int& w, int& h) {
+    w = h = 0;
+    if (window) glfwGetFramebufferSize(window, &w, &h);
+}
+
+// Shows the frame just drawn.
+void ZOLTSys::ShowFrame() {
+    if (!window) return;
+    glfwSwapInterval(1);
+    glfwSwapBuffers(window);
+}
+
+// Lets the window system deliver its events to the callbacks.
+void ZOLTSys::PollWindowEvents() {
+    if (window) glfwPollEvents();
+}
+
 // Shows the frame just drawn and lets the window system deliver events.
 void ZOLTSys::SwapAndPoll() {
     if (!window) return;
     glfwSwapInterval(1);
     glfwSwapBuffers(window);
     glfwPollEvents();
+}
+
+// The desktop loop: passes back to back (each pass paces itself).
+void ZOLTSys::RunLoop(bool (*pass)(), void (*done)()) {
+    while (pass()) {
+    }
+    done();
 }

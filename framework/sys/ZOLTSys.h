@@ -158,6 +158,15 @@ public:
     void Close();
     // Swaps buffers and processes window events.
     void SwapAndPoll();
+    // The drawable surface in pixels (0 x 0 when there is none), showing a
+    // finished frame, and delivering the window's pending events.
+    void SurfaceSize(int& w, int& h);
+    void ShowFrame();
+    void PollWindowEvents();
+    // Runs loop passes until pass returns false, then calls done. The desktop
+    // calls pass back to back; a browser calls it once per display frame and
+    // never blocks (the call may return before done has run).
+    void RunLoop(bool (*pass)(), void (*done)());
 
     //--------------------------------------------------------------------
     // [SECTION] Images and pixel buffers
@@ -217,6 +226,8 @@ public:
     float MusicSet[10] = {0, 1, 1, 0, 0, 0, 0, 0, 0, 0};
     float MusicVolB = 0;
     void InitAudio();
+    // Opens the device late and loads what was asked for without one.
+    void StartAudioLate();
     void CloseAudio();
     void GetWAV(int slot, const char* path);
     void PlayWAV(int slot, float pitch, float gain, float pan, int loop);

@@ -84,8 +84,9 @@
         return finished(e);
       }
       var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+      var refused = null;  // what made us abort it
       tx.oncomplete = function () { finished(null); };
-      tx.onabort = function () { finished(tx.error || new Error('storage transaction aborted')); };
+      tx.onabort = function () { finished(tx.error || refused || new Error('storage transaction aborted')); };
       var keys = store.getAllKeys();
       keys.onsuccess = function () {
         try {
@@ -94,8 +95,8 @@
           });
           Object.keys(entries).sort().forEach(function (k) { store.put(entries[k], k); });
         } catch (e) {
+          refused = e;
           try { tx.abort(); } catch (e2) { /* already ending */ }
-          noteTrouble(e);
         }
       };
     });

@@ -1,0 +1,147 @@
+// WindowWeb.cpp - the window of a browser build: the page's canvas and its
+// WebGL context, start-up, the browser-driven loop, the surface size and
+// shutdown. The page owns placement and full screen (its button), so the
+// window requests of the desktop have little to do here.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ZOLTSys.h"
+
+namespace {
+
+const char* const kCanvas = "#canvas";
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE Context = 0;
+std::string LastError;
+
+// The canvas stands for the window: sys code asks only whether there is one.
+char CanvasToken;
+
+bool (*LoopPass)() = nullptr;
+void (*LoopDone)() = nullptr;
+
+// One display frame of the page: one loop pass (which updates and renders
+// on its own timers), then the browser shows what was drawn.
+void LoopFrame() {
+    if (LoopPass()) return;
+    emscripten_cancel_main_loop();
+    LoopDone();
+}
+
+}  // namespace
+
+std::string ZOLTSys::WindowError() { return LastError; }
+
+// Start-up: draw state, the WebGL context on the page's canvas, input.
+// Audio waits for the player's first key press, click or tap: a browser
+// lets a page make sound only after one.
+void ZOLTSys::SysInit(const char* title) {
+    snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
+    FlushKeys();
+    ViewWidth = 800;
+    TargetScale = 1;
+    WindowLost = 0;
+    WhiteBlock.assign(256, 255);
+    for (float& v : DrawSet) v = 0;
+    DrawSet[27] = 1;
+    for (int i = 0; i < 100; i++) iFrames[i] = -1;
+    isFullscreen = 0;
+    SetScreen(800, 600);
+    FlushKeys();
+    InitFailed = window ? 0 : 1;
+    if (InitFailed) {
+        fprintf(stderr, "%s: no WebGL context could be made: %s\n", GameTitleSys, LastError.c_str());
+        return;
+    }
+    Debuglog("Audio starts at the first key press, click or tap");
+}
+
+// Makes the WebGL context once; the canvas keeps it for the page's life.
+// The size follows the page (SurfaceSize), not w x h.
+void ZOLTSys::SetScreen(int w, int h) {
+    if (Context > 0) return;
+    EmscriptenWebGLContextAttributes a;
+    emscripten_webgl_init_context_attributes(&a);
+    a.alpha = 0;
+    a.depth = 1;
+    a.stencil = 0;
+    a.antialias = 0;
+    a.premultipliedAlpha = 0;
+    a.preserveDrawingBuffer = 0;
+    a.majorVersion = 1;
+    a.minorVersion = 0;
+    a.enableExtensionsByDefault = 0;
+    Context = emscripten_webgl_create_context(kCanvas, &a);
+    if (Context <= 0) {
+        LastError = "WebGL is not available (" + std::to_string((int)Context) + ")";
+        Debuglog("ERRORRZ");
+        Context = 0;
+        return;
+    }
+    emscripten_webgl_make_context_current(Context);
+    window = reinterpret_cast<GLFWwindow*>(&CanvasToken);
+    CanvasWidth = w;
+    CanvasHeight = h;
+    HookInputEvents();
+    Debuglog("Opened Window");
+}
+
+// The context is never re-created in a page: nothing to recover.
+void ZOLTSys::RecoverWindow() {}
+
+// Full screen is the page's button (a browser grants it only from a
+// player's gesture); the key does nothing here.
+void ZOLTSys::FlipFull() {}
+
+void ZOLTSys::HiResRender() {
+    if (Context > 0) emscripten_webgl_make_context_current(Context);
+}
+
+void ZOLTSys::Force1920() {}
+
+void ZOLTSys::Close() {
+    Debuglog("Closing OpenAL Audio");
+    CloseAudio();
+    Debuglog("Closing OpenGL Window");
+    FinishScreenshots();
+    if (Context > 0) {
+        ForgetTextures();
+        emscripten_webgl_destroy_context(Context);
+    }
+    Context = 0;
+    window = nullptr;
+}
+
+// The canvas's drawing buffer follows its size on the page (in device
+// pixels), so the browser never scales the picture.
+void ZOLTSys::SurfaceSize(int& w, int& h) {
+    w = h = 0;
+    if (!window) return;
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    double ratio = emscripten_get_device_pixel_ratio();
+    if (!(ratio > 0)) ratio = 1;
+    w = (int)(cssW * ratio + 0.5);
+    h = (int)(cssH * ratio + 0.5);
+    int bw = 0, bh = 0;
+    emscripten_get_canvas_element_size(kCanvas, &bw, &bh);
+    if (w > 0 && h > 0 && (bw != w || bh != h)) emscripten_set_canvas_element_size(kCanvas, w, h);
+}
+
+// The browser shows the frame when the display-frame callback returns.
+void ZOLTSys::ShowFrame() {}
+
+// Page events arrive between display frames, through the callbacks.
+void ZOLTSys::PollWindowEvents() {}
+
+void ZOLTSys::SwapAndPoll() {}
+
+// The page drives the loop: one pass per display frame, nothing blocks.
+// Launch does not return to main (the page lives on).
+void ZOLTSys::RunLoop(bool (*pass)(), void (*done)()) {
+    LoopPass = pass;
+    LoopDone = done;
+    emscripten_set_main_loop(LoopFrame, 0, 1);
+}
