@@ -339,6 +339,9 @@ void MyGame::Load() {
 
     std::string id = Strip(SixDigitString(Settings[24], Settings[25], Settings[26]));
     Debuglog(fstr("User ID '%s'", id.c_str()));
+    int b = Settings[101] * 20;
+    Debuglog(fstr("Scores: [local] %d rounds played, speed %d best %d latest %d", PlayCount, Settings[101],
+                  ScoreTable[b], ScoreTable[b + 5]));
     SendScores(0);
 }
 

@@ -1,0 +1,280 @@
+// Browser cases of the player's files and the score exchange: saves that
+// survive a reload, the online tables from the reference score server on
+// 127.0.0.1, and a page whose storage fails. Each case serves its own copy
+// of build-web on a port of its own, so it starts with a storage of its
+// own (storage belongs to the page's origin).
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, openPage, mark, waitLog } = require('./browser');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const ROOT = path.resolve(process.argv[2] || path.join(SOURCE, 'build-web'));
+const STEP_MS = 90000;   // one step on a loaded machine (software WebGL)
+const FOLDER = '/quillhop';
+const SETTINGS = `${FOLDER}/Settings.sav`;
+const SCORES = `${FOLDER}/Save_11_Quillhop.sav`;
+
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+}
+
+// A copy of build-web with the page's server.cfg replaced, served on a
+// port of its own; closed by the case's cleanup.
+async function ownCopy(t, serverCfg) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qh-web-'));
+  fs.cpSync(ROOT, dir, { recursive: true });
+  if (serverCfg !== undefined) fs.writeFileSync(path.join(dir, 'server.cfg'), serverCfg);
+  // A page of the same origin that runs no game, to reach its storage.
+  fs.writeFileSync(path.join(dir, 'blank.html'), '<!doctype html><title>blank</title>\n');
+  const served = await serve(dir);
+  t.cleanup.push(() => {
+    served.server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  return served.url;
+}
+
+// Opens the page and waits for the title screen.
+async function openGame(t, url, beforeLoad) {
+  const page = await openPage(t.browser);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(`${url}/index.html?size=800x600`);
+  await waitLog(page, /^\s*\d+> Screen: title$/, { timeout: STEP_MS, step: 'the title screen after loading' });
+  await page.focus('#canvas');
+  return page;
+}
+
+// What IndexedDB holds for one file of the player's folder (read from the
+// page), as an array of little-endian 32-bit integers; null when absent.
+function storedInts(page, file) {
+  return page.evaluate((folder, key) => new Promise((resolve, reject) => {
+    const open = indexedDB.open(folder);
+    open.onerror = () => reject(new Error(`IndexedDB ${folder} cannot be opened`));
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(null); return; }
+      const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(key);
+      get.onsuccess = () => {
+        db.close();
+        const e = get.result;
+        if (!e || !e.contents) { resolve(null); return; }
+        const v = new DataView(e.contents.buffer, e.contents.byteOffset, e.contents.byteLength);
+        const ints = [];
+        for (let i = 0; i + 4 <= e.contents.byteLength; i += 4) ints.push(v.getInt32(i, true));
+        resolve(ints);
+      };
+      get.onerror = () => { db.close(); reject(new Error(`reading ${key}`)); };
+    };
+  }), FOLDER, file);
+}
+
+// Waits until the stored copy of file satisfies ok(ints).
+async function waitStored(page, file, ok, step) {
+  const deadline = Date.now() + STEP_MS;
+  for (;;) {
+    const ints = await storedInts(page, file);
+    if (ints && ok(ints)) return ints;
+    check(Date.now() < deadline, `timed out waiting for ${step}; stored ${file}: ${ints ? ints.slice(0, 4) : 'none'}`);
+    await page.waitForFunction(() => true);   // let the page run a little
+    await new Promise((r) => setImmediate(r));
+  }
+}
+
+// Sets the online name (entries 50..55 of Settings.sav, two 6-bit codes
+// each) in the stored settings, as the options screen would have.
+function storeName(page, name) {
+  const code = (c) => (/[0-9]/.test(c) ? c.charCodeAt(0) - 48 + 2 : /[A-Z]/.test(c) ? c.charCodeAt(0) - 65 + 12 : 0);
+  const entries = [0, 0, 0, 0, 0, 0];
+  for (let k = 0; k < 12 && k < name.length; k++) entries[k >> 1] |= code(name[k]) << (k % 2 ? 8 : 0);
+  return page.evaluate((folder, key, values) => new Promise((resolve, reject) => {
+    const open = indexedDB.open(folder);
+    open.onerror = () => reject(new Error('IndexedDB cannot be opened'));
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction(['FILE_DATA'], 'readwrite');
+      const store = tx.objectStore('FILE_DATA');
+      const get = store.get(key);
+      get.onsuccess = () => {
+        const e = get.result;
+        const v = new DataView(e.contents.buffer, e.contents.byteOffset, e.contents.byteLength);
+        values.forEach((x, i) => v.setInt32((50 + i) * 4, x, true));
+        e.timestamp = new Date();
+        store.put(e, key);
+      };
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onabort = () => { db.close(); reject(new Error('the settings could not be stored')); };
+    };
+  }), FOLDER, SETTINGS, entries);
+}
+
+// The reference score server on 127.0.0.1 (any free port) with the game's
+// own keyword; resolves once it listens.
+function scoreServer(t, extraArgs = []) {
+  const db = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qh-scores-')), 'scores.sqlite3');
+  const proc = spawn('python3', [path.join(SOURCE, 'tools/scoreserver.py'), '--port', '0',
+    '--config', path.join(SOURCE, 'Data/11/server.cfg'), '--db', db, ...extraArgs]);
+  const srv = { proc };
+  t.cleanup.push(() => {
+    proc.kill();
+    fs.rmSync(path.dirname(db), { recursive: true, force: true });
+  });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    proc.on('exit', (code) => reject(new Error(`the score server ended (${code}) before listening`)));
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = /Listening on 127\.0\.0\.1:(\d+)/.exec(out);
+      if (m) {
+        srv.port = Number(m[1]);
+        resolve(srv);
+      }
+    });
+  });
+}
+
+// Presses key until the screen named comes (a menu may not take a press
+// while it still opens), at most STEP_MS.
+async function pressUntil(page, key, screen, step) {
+  const deadline = Date.now() + STEP_MS;
+  for (;;) {
+    const at = mark(page);
+    await page.keyboard.press(key, { delay: 80 });
+    try {
+      return await waitLog(page, new RegExp(`Screen: ${screen}$`), { from: at, timeout: 3000, step });
+    } catch (e) {
+      if (Date.now() > deadline) throw e;
+    }
+  }
+}
+
+// One round played with keys: start, walk into the left gate hopping,
+// until the game is back on the speed menu.
+async function playRound(page) {
+  await pressUntil(page, 'Enter', 'speed', 'the speed menu after Enter on the title');
+  await pressUntil(page, 'Enter', 'round', 'a round after Enter on the speed menu');
+  const at = mark(page);
+  const kb = page.keyboard;
+  await kb.down('ArrowLeft');
+  await kb.down('Space');
+  await waitLog(page, /Screen: speed$/, { from: at, timeout: 2 * STEP_MS, step: 'the speed menu after the round' });
+  await kb.up('Space');
+  await kb.up('ArrowLeft');
+}
+
+// Runs body(t) with t.cleanup run afterwards, whatever happened.
+function withCleanup(body) {
+  return async (t) => {
+    const own = { ...t, cleanup: [] };
+    try {
+      return await body(own);
+    } finally {
+      for (const f of own.cleanup.reverse()) f();
+    }
+  };
+}
+
+const CASES = [
+  {
+    // A round's score file reaches IndexedDB, and after a reload the game
+    // starts from it: the round is counted and the tables are those saved.
+    name: 'saves_survive_reload',
+    run: withCleanup(async (t) => {
+      const url = await ownCopy(t);
+      const page = await openGame(t, url);
+      await waitLog(page, /Player files in \[\/quillhop\]/, { step: 'the player folder in browser storage' });
+      await waitLog(page, /Scores: \[local\] 0 rounds played/, { step: 'a first start with no rounds' });
+      await playRound(page);
+      const saved = await waitStored(page, SCORES, (ints) => ints[0] === 1, 'the score file of the round in IndexedDB');
+      check(saved.length === 22697, `stored score file has ${saved.length} integers, not 22697`);
+      const speed = saved[1];
+      const at = mark(page);
+      await page.reload();
+      const loaded = await waitLog(page, /Scores: \[local\] (\d+) rounds played, speed (\d+) best (-?\d+) latest (-?\d+)/,
+        { from: at, timeout: STEP_MS, step: 'the scores read after the reload' });
+      const [, rounds, sp, best, latest] = loaded.match.map(Number);
+      check(rounds === 1 && sp === speed, `after the reload: ${loaded.match[0]}; stored speed ${speed}`);
+      // After the settings and their check, the tables, with a running
+      // check after every entry i where i % 37 == 1.
+      const at37 = (i) => 101 + i + (i > 1 ? Math.floor((i - 2) / 37) + 1 : 0);
+      const [sb, sl] = [saved[at37(speed * 20)], saved[at37(speed * 20 + 5)]];
+      check(best === sb && latest === sl, `after the reload best ${best} latest ${latest}; stored best ${sb} latest ${sl}`);
+      check(!page.qhLog.lines.slice(at).some((l) => /Checksum Error|No scores yet/.test(l)), 'the reloaded scores were not taken');
+      return page;
+    }),
+  },
+  {
+    // With an online name set, the start-up exchange reaches the reference
+    // server named by the page's server.cfg and its tables arrive while the
+    // game runs (the server answers tables only to a record it could
+    // read); a server that allows only another origin gives one log line
+    // and no tables.
+    name: 'online_tables_from_reference_server',
+    run: withCleanup(async (t) => {
+      for (const allowed of [true, false]) {
+        const srv = await scoreServer(t, allowed ? [] : ['--allow-origin', 'http://elsewhere.invalid']);
+        const url = await ownCopy(t, `host=127.0.0.1\nport=${srv.port}\n`);
+        let page = await openGame(t, url);
+        await waitStored(page, SETTINGS, (ints) => ints.length === 1124, 'the first settings file in IndexedDB');
+        await page.waitForFunction(() => Module.qhSaves.kept >= 2 && !Module.qhSaves.busy, { timeout: STEP_MS });
+        await page.close();
+        page = await openPage(t.browser);
+        await page.goto(`${url}/blank.html`);
+        await storeName(page, 'WEB1');
+        await page.close();
+        page = await openPage(t.browser);
+        await page.goto(`${url}/index.html?size=800x600`);
+        await waitLog(page, /Sending Highscores/, { timeout: STEP_MS, step: 'the start-up exchange with the name set' });
+        if (allowed) {
+          await waitLog(page, /Scores: \[online\] tables received, first places/,
+            { timeout: STEP_MS, step: 'the online tables from the reference server' });
+          await waitLog(page, /Screen: title$/, { timeout: STEP_MS, step: 'the title screen with the tables' });
+          check(!page.qhLog.lines.some((l) => /HTTP: \[/.test(l)), 'a failure line for a good exchange');
+          await page.close();
+        } else {
+          const fail = await waitLog(page, /HTTP: \[connect\] no reply/, { timeout: STEP_MS, step: 'the failure line of a refused origin' });
+          await waitLog(page, /Screen: title$/, { timeout: STEP_MS, step: 'the title screen after the refused exchange' });
+          const lines = page.qhLog.lines;
+          check(lines.filter((l) => /HTTP: \[/.test(l)).length === 1, 'more than one failure line');
+          check(!lines.some((l) => /tables received/.test(l)), 'tables from a server that did not allow the page');
+          check(fail.index >= 0, 'no failure line');
+          // The browser reports the refusal itself; that is the expected outcome here.
+          page.qhLog.problems = page.qhLog.problems.filter(
+            (p) => !/CORS|Access-Control|Scores\.php|Failed to load resource: net::ERR_FAILED/.test(p));
+        }
+        if (!allowed) return page;
+      }
+      return null;
+    }),
+  },
+  {
+    // Storage that cannot be used: the game says so once, on screen, and
+    // plays on.
+    name: 'storage_unavailable_note',
+    run: withCleanup(async (t) => {
+      const cases = [
+        { what: 'no IndexedDB', why: 'browser storage unavailable',
+          setup: () => Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } }) },
+        { what: 'quota exceeded', why: 'browser storage full',
+          setup: () => { IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); }; } },
+      ];
+      let last = null;
+      for (const c of cases) {
+        if (last) await last.close();
+        const url = await ownCopy(t);
+        const page = await openGame(t, url, c.setup);
+        await waitLog(page, new RegExp(`Note shown: Settings and scores will not be kept: ${c.why}$`),
+          { timeout: STEP_MS, step: `the note for ${c.what}` });
+        await pressUntil(page, 'Enter', 'speed', `the game playing on after ${c.what}`);
+        check(page.qhLog.lines.filter((l) => /Note shown:/.test(l)).length === 1, `${c.what}: the note shown more than once`);
+        check(page.qhLog.problems.length === 0, `${c.what}: ${page.qhLog.problems}`);
+        last = page;
+      }
+      return last;
+    }),
+  },
+];
+
+module.exports = { CASES };
