@@ -131,6 +131,37 @@ int ZOLTSys::TapLatch::Take(int code, int downNow) {
 //------------------------------------------------------------------------
 // [SECTION] Interpreting the snapshot
 //------------------------------------------------------------------------
+// Moves pointer record m to window pixel (x, y) in virtual-screen units,
+// its primary button down or not. An absent pointer lies at (0, 0), where
+// hit tests ignore it.
+void ZOLTSys::SetPointer(float* m, bool down, bool present, double x, double y) {
+    m[5] = down ? 1.0f : 0.0f;
+    m[3] = m[1];
+    m[4] = m[2];
+    m[7] += 1;
+    if (!down) {
+        m[7] = 0;
+        m[3] = -100;
+        m[4] = -100;
+    }
+    if (!present) {
+        m[1] = m[2] = 0;
+    } else if (CanvasWidth > 0 && CanvasHeight > 0) {
+        float perPixel = ViewWidth / (float)CanvasWidth;
+        m[1] = (float)((x - CanvasWidth / 2) * OverscanScaleX * perPixel + offx);
+        m[2] = (float)((y - CanvasHeight / 2) * OverscanScaleY * perPixel + offy);
+    }
+    // No movement on the first poll of a press: the jump from wherever the
+    // pointer rested is not a drag.
+    if (m[3] < 0 || m[7] <= 1) {
+        m[8] = 0;
+        m[9] = 0;
+    } else {
+        m[8] = m[1] - m[3];
+        m[9] = m[2] - m[4];
+    }
+}
+
 // Clears the fixed virtual keys 0..126.
 void ZOLTSys::FlushKeys() {
     for (int i = 0; i < 127; i++) Keyv[i] = 0;
@@ -149,31 +180,14 @@ void ZOLTSys::PollInputB(int invertY) {
     const InputSnapshot& s = Snap;
     FlushKeys();
 
-    // Pointer 0 from the mouse, in virtual-screen units.
-    float* m = Touch[0];
-    m[5] = s.MouseLeft ? 1.0f : 0.0f;
-    m[6] = s.MouseRight ? 1.0f : 0.0f;
-    m[3] = m[1];
-    m[4] = m[2];
-    m[7] += 1;
-    if (!s.MouseLeft) {
-        m[7] = 0;
-        m[3] = -100;
-        m[4] = -100;
-    }
-    if (CanvasWidth > 0 && CanvasHeight > 0) {
-        float perPixel = ViewWidth / (float)CanvasWidth;
-        m[1] = (float)((s.CursorX - CanvasWidth / 2) * OverscanScaleX * perPixel + offx);
-        m[2] = (float)((s.CursorY - CanvasHeight / 2) * OverscanScaleY * perPixel + offy);
-    }
-    // No movement on the first poll of a press: the jump from wherever the
-    // pointer rested is not a drag.
-    if (m[3] < 0 || m[7] <= 1) {
-        m[8] = 0;
-        m[9] = 0;
-    } else {
-        m[8] = m[1] - m[3];
-        m[9] = m[2] - m[4];
+    // Pointer 0 from the mouse, in virtual-screen units; pointers 1 and up
+    // from the further fingers on a touch screen.
+    Touch[0][6] = s.MouseRight ? 1.0f : 0.0f;
+    SetPointer(Touch[0], s.MouseLeft != 0, true, s.CursorX, s.CursorY);
+    int fingers = s.Fingers < 0 ? 0 : (s.Fingers > kPointers - 1 ? kPointers - 1 : s.Fingers);
+    for (int p = 1; p < kPointers; p++) {
+        bool on = p <= fingers;
+        SetPointer(Touch[p], on, on, on ? s.FingerX[p - 1] : 0, on ? s.FingerY[p - 1] : 0);
     }
 
     for (const FixedKey& f : kFixedKeys)

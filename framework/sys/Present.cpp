@@ -123,7 +123,29 @@ void ZOLTSys::RenderSys(float ov) {
         if (FrameDelayMs > 0) Debuglog(fstrSys("Frame delay: %i ms per frame (QH_FRAME_DELAY_MS)", FrameDelayMs));
     }
     SleepMs(FrameDelayMs);
+    LogFrameRate();
     PollWindowEvents();
+}
+
+// Test and benchmark switch (QH_FPS_LOG=1): once a second, the number of
+// frames shown in that second.
+void ZOLTSys::LogFrameRate() {
+    if (FpsLog < 0) {
+        const char* v = getenv("QH_FPS_LOG");
+        FpsLog = v && atoi(v) == 1 ? 1 : 0;
+    }
+    if (!FpsLog) return;
+    long long now = ClockMs();
+    if (FpsSince == 0) {
+        FpsSince = now;
+        FpsFrames = 0;
+        return;
+    }
+    FpsFrames++;
+    if (now - FpsSince < 1000) return;
+    Debuglog(fstrSys("Frame rate: %.1f frames a second", FpsFrames * 1000.0 / (double)(now - FpsSince)));
+    FpsSince = now;
+    FpsFrames = 0;
 }
 
 // Reads one pixel of the back buffer; (0, 0) is the top-left corner.

@@ -89,6 +89,11 @@ public:
     // ms between showing its frame and letting the window deliver events,
     // which makes a slow machine on demand. -1 until the environment is read.
     int FrameDelayMs = -1;
+    // Benchmark switch (QH_FPS_LOG=1): logs the frames shown each second.
+    int FpsLog = -1;
+    long long FpsSince = 0;
+    int FpsFrames = 0;
+    void LogFrameRate();
 
     // Render-pass state: TexUse -1 no batch open, -2 the white block,
     // 0..104 an image slot, 200 and up a slot's blurred pixels.
@@ -262,6 +267,10 @@ public:
         char PadName[kPads][128] = {};
         unsigned TextChars[kTextChars] = {0}; // characters typed since the last reading
         int TextCount = 0;
+        // Fingers beyond the first on a touch screen (the first acts as the
+        // mouse), window pixels; they become pointers 1 and up.
+        int Fingers = 0;
+        double FingerX[kPointers - 1] = {}, FingerY[kPointers - 1] = {};
     };
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
@@ -312,6 +321,8 @@ public:
     // 1 while controller c is both active and present.
     int PadCounts(int c);
     void PollInputB(int invertY);
+    // Moves one pointer record (see PollInputB).
+    void SetPointer(float* m, bool down, bool present, double x, double y);
     void PollRedef();
     void FlushKeys();
     int IsBut(int n);

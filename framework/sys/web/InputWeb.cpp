@@ -89,6 +89,7 @@ unsigned char KeyHeld[ZOLTSys::kKeyCodes] = {0};
 int MouseHeld[2] = {0, 0};
 double PointerX = 0, PointerY = 0;   // CSS pixels from the canvas's top-left
 long TouchId = -1;                   // the finger acting as the mouse
+int ExtraCount = 0;                  // further fingers down (see OnTouch)
 int PageFocused = 1, PageVisible = 1;
 bool AudioAsked = false;
 
@@ -106,6 +107,7 @@ void ReleaseAll() {
     memset(KeyHeld, 0, sizeof KeyHeld);
     MouseHeld[0] = MouseHeld[1] = 0;
     TouchId = -1;
+    ExtraCount = 0;
 }
 
 // Keys the browser keeps: reloading, full screen, developer tools, and
@@ -154,10 +156,18 @@ EM_BOOL OnMouseUpAnywhere(int, const EmscriptenMouseEvent* e, void*) {
     return EM_FALSE;
 }
 
-// The first finger down acts as the mouse's left button and cursor.
+// The first finger down acts as the mouse's left button and cursor; the
+// others, while down, are the further pointers.
+struct Finger {
+    long Id;
+    double X, Y;
+};
+Finger Extra[ZOLTSys::kPointers - 1];
+
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) FirstGesture();
-    for (int i = 0; i < e->numTouches; i++) {
+    bool ends = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+    for (int i = 0; i < e->numTouches && i < 32; i++) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && TouchId < 0) {
@@ -165,26 +175,48 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
             MouseHeld[0] = 1;
             ASys.Taps.Press(ZOLTSys::kTapMouseLeft);
         }
-        if (t.identifier != TouchId) continue;
-        PointerX = t.targetX;
-        PointerY = t.targetY;
-        if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
-            MouseHeld[0] = 0;
-            TouchId = -1;
+        if (t.identifier == TouchId) {
+            PointerX = t.targetX;
+            PointerY = t.targetY;
+            if (ends) {
+                MouseHeld[0] = 0;
+                TouchId = -1;
+            }
+            continue;
         }
+        int at = 0;
+        while (at < ExtraCount && Extra[at].Id != t.identifier) at++;
+        if (ends) {
+            if (at < ExtraCount) Extra[at] = Extra[--ExtraCount];
+            continue;
+        }
+        if (at == ExtraCount) {
+            if (type != EMSCRIPTEN_EVENT_TOUCHSTART || ExtraCount == ZOLTSys::kPointers - 1) continue;
+            ExtraCount++;
+        }
+        Extra[at] = {t.identifier, (double)t.targetX, (double)t.targetY};
     }
     return EM_TRUE;   // no emulated mouse events, no scrolling or zooming
 }
 
+// Logs when the page starts or stops counting as focused.
+void NoteFocus(int focused, int visible) {
+    int before = PageFocused && PageVisible;
+    PageFocused = focused;
+    PageVisible = visible;
+    int now = PageFocused && PageVisible;
+    if (now == before) return;
+    if (!now) ReleaseAll();
+    ASys.Debuglog(now ? "Page: in front again" : (visible ? "Page: lost the focus" : "Page: hidden"));
+}
+
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
-    PageFocused = type == EMSCRIPTEN_EVENT_FOCUS;
-    if (!PageFocused) ReleaseAll();
+    NoteFocus(type == EMSCRIPTEN_EVENT_FOCUS, PageVisible);
     return EM_FALSE;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    PageVisible = e->hidden ? 0 : 1;
-    if (!PageVisible) ReleaseAll();
+    NoteFocus(PageFocused, e->hidden ? 0 : 1);
     return EM_FALSE;
 }
 
@@ -272,6 +304,11 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     double sx = cssW > 0 ? CanvasWidth / cssW : 1, sy = cssH > 0 ? CanvasHeight / cssH : 1;
     s.CursorX = PointerX * sx;
     s.CursorY = PointerY * sy;
+    s.Fingers = ExtraCount;
+    for (int i = 0; i < ExtraCount; i++) {
+        s.FingerX[i] = Extra[i].X * sx;
+        s.FingerY[i] = Extra[i].Y * sy;
+    }
     // A hidden tab or another window in front pauses like an unfocused window.
     s.Focused = PageFocused && PageVisible;
     s.CloseRequested = 0;

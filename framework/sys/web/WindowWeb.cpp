@@ -28,6 +28,10 @@ void LoopFrame() {
     if (LoopPass()) return;
     emscripten_cancel_main_loop();
     LoopDone();
+    // The game was quit (its menu or key): the page says how to play again.
+    EM_ASM({
+        if (Module['onGameEnd']) Module['onGameEnd']();
+    });
 }
 
 }  // namespace
