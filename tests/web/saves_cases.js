@@ -8,11 +8,10 @@ const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, openPage, mark, waitLog } = require('./browser');
+const { serve, openPage, mark, waitLog, pressUntil, STEP_MS } = require('./browser');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const ROOT = path.resolve(process.argv[2] || path.join(SOURCE, 'build-web'));
-const STEP_MS = 90000;   // one step on a loaded machine (software WebGL)
 const FOLDER = '/quillhop';
 const SETTINGS = `${FOLDER}/Settings.sav`;
 const SCORES = `${FOLDER}/Save_11_Quillhop.sav`;
@@ -135,26 +134,11 @@ function scoreServer(t, extraArgs = []) {
   });
 }
 
-// Presses key until the screen named comes (a menu may not take a press
-// while it still opens), at most STEP_MS.
-async function pressUntil(page, key, screen, step) {
-  const deadline = Date.now() + STEP_MS;
-  for (;;) {
-    const at = mark(page);
-    await page.keyboard.press(key, { delay: 80 });
-    try {
-      return await waitLog(page, new RegExp(`Screen: ${screen}$`), { from: at, timeout: 3000, step });
-    } catch (e) {
-      if (Date.now() > deadline) throw e;
-    }
-  }
-}
-
 // One round played with keys: start, walk into the left gate hopping,
 // until the game is back on the speed menu.
 async function playRound(page) {
-  await pressUntil(page, 'Enter', 'speed', 'the speed menu after Enter on the title');
-  await pressUntil(page, 'Enter', 'round', 'a round after Enter on the speed menu');
+  await pressUntil(page, 'Enter', /Screen: speed$/, 'the speed menu after Enter on the title');
+  await pressUntil(page, 'Enter', /Screen: round$/, 'a round after Enter on the speed menu');
   const at = mark(page);
   const kb = page.keyboard;
   await kb.down('ArrowLeft');
@@ -267,7 +251,7 @@ const CASES = [
         const page = await openGame(t, url, c.setup);
         await waitLog(page, new RegExp(`Note shown: Settings and scores will not be kept: ${c.why}$`),
           { timeout: STEP_MS, step: `the note for ${c.what}` });
-        await pressUntil(page, 'Enter', 'speed', `the game playing on after ${c.what}`);
+        await pressUntil(page, 'Enter', /Screen: speed$/, `the game playing on after ${c.what}`);
         check(page.qhLog.lines.filter((l) => /Note shown:/.test(l)).length === 1, `${c.what}: the note shown more than once`);
         check(page.qhLog.problems.length === 0, `${c.what}: ${page.qhLog.problems}`);
         last = page;
