@@ -190,6 +190,42 @@ const CASES = [
     }),
   },
   {
+    // A copy that fails part-way (every copy's second file refused, so its
+    // first went into the transaction) leaves the previous copy whole: the
+    // round never reaches storage, and the reloaded game starts from the
+    // copy before it, without a checksum error.
+    name: 'failed_copy_keeps_previous',
+    run: withCleanup(async (t) => {
+      const url = await ownCopy(t);
+      let page = await openGame(t, url);
+      await page.waitForFunction(() => Module.qhSaves.kept >= 2 && !Module.qhSaves.busy, { timeout: STEP_MS });
+      const before = await storedInts(page, SCORES);
+      check(before && before[0] === 0, `the first score file is not stored: ${before && before.slice(0, 2)}`);
+      await page.evaluate(() => {
+        const put = IDBObjectStore.prototype.put;
+        let n = 0;
+        IDBObjectStore.prototype.put = function (...args) {
+          n++;
+          if (n % 2 === 0) throw new DOMException('storage gone', 'UnknownError');
+          return put.apply(this, args);
+        };
+      });
+      const at = mark(page);
+      await playRound(page);
+      await waitLog(page, /Note shown: Settings and scores will not be kept: browser storage unavailable$/,
+        { from: at, timeout: STEP_MS, step: 'the note for the failed copy' });
+      // Both files of the round's save: two copies, both refused.
+      await page.waitForFunction(() => Module.qhSaves.refused >= 2 && !Module.qhSaves.busy, { timeout: STEP_MS });
+      const after = await storedInts(page, SCORES);
+      check(JSON.stringify(after) === JSON.stringify(before), `the stored score file changed: rounds ${after && after[0]}`);
+      const reloadAt = mark(page);
+      await page.reload();
+      await waitLog(page, /Scores: \[local\] 0 rounds played/, { from: reloadAt, timeout: STEP_MS, step: 'the previous copy read after the reload' });
+      check(!page.qhLog.lines.slice(reloadAt).some((l) => /Checksum Error/.test(l)), 'a mixed copy after the reload');
+      return page;
+    }),
+  },
+  {
     // With an online name set, the start-up exchange reaches the reference
     // server named by the page's server.cfg and its tables arrive while the
     // game runs (the server answers tables only to a record it could

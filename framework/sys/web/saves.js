@@ -24,6 +24,7 @@
     busy: false,
     waiting: null,   // the newest copy waiting for the one being written
     kept: 0,         // copies committed to storage in this session
+    refused: 0,      // copies the storage refused (the previous one stays)
     pageConfig: '',  // server.cfg beside the page ('' when none)
   };
   Module['qhSaves'] = S;
@@ -63,8 +64,12 @@
 
   function finished(err) {
     S.busy = false;
-    if (err) noteTrouble(err);
-    else S.kept++;
+    if (err) {
+      noteTrouble(err);
+      S.refused++;
+    } else {
+      S.kept++;
+    }
     if (S.waiting) {
       var next = S.waiting;
       S.waiting = null;
