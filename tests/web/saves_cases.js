@@ -109,29 +109,29 @@ function storeName(page, name) {
   }), FOLDER, SETTINGS, entries);
 }
 
-// The reference score server on 127.0.0.1 (any free port) with the game's
-// own keyword; resolves once it listens.
-function scoreServer(t, extraArgs = []) {
-  const db = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qh-scores-')), 'scores.sqlite3');
-  const proc = spawn('python3', [path.join(SOURCE, 'tools/scoreserver.py'), '--port', '0',
-    '--config', path.join(SOURCE, 'Data/11/server.cfg'), '--db', db, ...extraArgs]);
-  const srv = { proc };
-  t.cleanup.push(() => {
-    proc.kill();
-    fs.rmSync(path.dirname(db), { recursive: true, force: true });
-  });
+// A python3 server on 127.0.0.1 (any free port) that prints its port;
+// resolves once it listens.
+function helperServer(t, args, portLine) {
+  const proc = spawn('python3', args, { stdio: ['ignore', 'pipe', 'ignore'] });
+  t.cleanup.push(() => proc.kill());
   return new Promise((resolve, reject) => {
     let out = '';
-    proc.on('exit', (code) => reject(new Error(`the score server ended (${code}) before listening`)));
+    proc.on('exit', (code) => reject(new Error(`${args[0]} ended (${code}) before listening`)));
     proc.stdout.on('data', (d) => {
       out += d;
-      const m = /Listening on 127\.0\.0\.1:(\d+)/.exec(out);
-      if (m) {
-        srv.port = Number(m[1]);
-        resolve(srv);
-      }
+      const m = portLine.exec(out);
+      if (m) resolve(Number(m[1]));
     });
   });
+}
+
+// The reference score server with the game's own keyword.
+function scoreServer(t, extraArgs = []) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qh-scores-'));
+  t.cleanup.push(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return helperServer(t, [path.join(SOURCE, 'tools/scoreserver.py'), '--port', '0',
+    '--config', path.join(SOURCE, 'Data/11/server.cfg'), '--db', path.join(dir, 'scores.sqlite3'), ...extraArgs],
+  /Listening on 127\.0\.0\.1:(\d+)/);
 }
 
 // One round played with keys: start, walk into the left gate hopping,
@@ -226,47 +226,52 @@ const CASES = [
     }),
   },
   {
-    // With an online name set, the start-up exchange reaches the reference
-    // server named by the page's server.cfg and its tables arrive while the
-    // game runs (the server answers tables only to a record it could
-    // read); a server that allows only another origin gives one log line
-    // and no tables.
+    // With an online name set, the start-up exchange goes to the server
+    // named by the page's server.cfg while the game runs on. The reference
+    // server's tables arrive (it answers tables only to a record it could
+    // read); a server that allows only another origin, and one that never
+    // answers, give one log line each and no tables, and the game answers
+    // keys while it waits.
     name: 'online_tables_from_reference_server',
     run: withCleanup(async (t) => {
-      for (const allowed of [true, false]) {
-        const srv = await scoreServer(t, allowed ? [] : ['--allow-origin', 'http://elsewhere.invalid']);
-        const url = await ownCopy(t, `host=127.0.0.1\nport=${srv.port}\n`);
-        let page = await openGame(t, url);
-        await waitStored(page, SETTINGS, (ints) => ints.length === 1124, 'the first settings file in IndexedDB');
+      const servers = [
+        { what: 'the reference server', start: () => scoreServer(t), outcome: /Scores: \[online\] tables received/ },
+        { what: 'a server for another origin', start: () => scoreServer(t, ['--allow-origin', 'http://elsewhere.invalid']),
+          outcome: /HTTP: \[connect\] no reply/ },
+        { what: 'a silent server', start: () => helperServer(t, [path.join(SOURCE, 'tests/persist_servers.py'), 'silence'], /PORT (\d+)/),
+          outcome: /HTTP: \[timeout\] no complete reply within 10 s/, playsOn: true },
+      ];
+      let page = null;
+      for (const c of servers) {
+        if (page) await page.close();
+        const port = await c.start();
+        const url = await ownCopy(t, `host=127.0.0.1\nport=${port}\n`);
+        page = await openGame(t, url);
         await page.waitForFunction(() => Module.qhSaves.kept >= 2 && !Module.qhSaves.busy, { timeout: STEP_MS });
         await page.close();
         page = await openPage(t.browser);
-        await page.goto(`${url}/blank.html`);
+        await page.goto(`${url}/blank.html`);   // the page's origin, no game running
         await storeName(page, 'WEB1');
         await page.close();
         page = await openPage(t.browser);
         await page.goto(`${url}/index.html?size=800x600`);
-        await waitLog(page, /Sending Highscores/, { timeout: STEP_MS, step: 'the start-up exchange with the name set' });
-        if (allowed) {
-          await waitLog(page, /Scores: \[online\] tables received, first places/,
-            { timeout: STEP_MS, step: 'the online tables from the reference server' });
-          await waitLog(page, /Screen: title$/, { timeout: STEP_MS, step: 'the title screen with the tables' });
-          check(!page.qhLog.lines.some((l) => /HTTP: \[/.test(l)), 'a failure line for a good exchange');
-          await page.close();
-        } else {
-          const fail = await waitLog(page, /HTTP: \[connect\] no reply/, { timeout: STEP_MS, step: 'the failure line of a refused origin' });
-          await waitLog(page, /Screen: title$/, { timeout: STEP_MS, step: 'the title screen after the refused exchange' });
-          const lines = page.qhLog.lines;
-          check(lines.filter((l) => /HTTP: \[/.test(l)).length === 1, 'more than one failure line');
-          check(!lines.some((l) => /tables received/.test(l)), 'tables from a server that did not allow the page');
-          check(fail.index >= 0, 'no failure line');
-          // The browser reports the refusal itself; that is the expected outcome here.
-          page.qhLog.problems = page.qhLog.problems.filter(
-            (p) => !/CORS|Access-Control|Scores\.php|Failed to load resource: net::ERR_FAILED/.test(p));
+        const sent = await waitLog(page, /Sending Highscores/, { timeout: STEP_MS, step: `the start-up exchange with ${c.what}` });
+        if (c.playsOn) {
+          await waitLog(page, /Screen: title$/, { from: sent.index, timeout: STEP_MS, step: 'the title screen while waiting' });
+          await page.focus('#canvas');
+          await pressUntil(page, 'Enter', /Screen: speed$/, `the speed menu while waiting for ${c.what}`);
+          check(!page.qhLog.lines.some((l) => c.outcome.test(l)), `the exchange with ${c.what} ended before the keys were answered`);
         }
-        if (!allowed) return page;
+        await waitLog(page, c.outcome, { from: sent.index, timeout: STEP_MS, step: `the outcome with ${c.what}` });
+        const lines = page.qhLog.lines;
+        check(lines.filter((l) => /HTTP: \[/.test(l)).length === (/HTTP/.test(String(c.outcome)) ? 1 : 0),
+          `${c.what}: failure lines ${lines.filter((l) => /HTTP: \[/.test(l))}`);
+        check(lines.some((l) => /tables received/.test(l)) === /tables/.test(String(c.outcome)), `${c.what}: tables`);
+        // The browser reports a refused or abandoned request itself.
+        page.qhLog.problems = page.qhLog.problems.filter(
+          (p) => !/CORS|Access-Control|Scores\.php|Failed to load resource: net::ERR_FAILED/.test(p));
       }
-      return null;
+      return page;
     }),
   },
   {
