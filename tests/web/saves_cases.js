@@ -229,9 +229,9 @@ const CASES = [
     // With an online name set, the start-up exchange goes to the server
     // named by the page's server.cfg while the game runs on. The reference
     // server's tables arrive (it answers tables only to a record it could
-    // read); a server that allows only another origin, and one that never
-    // answers, give one log line each and no tables, and the game answers
-    // keys while it waits.
+    // read). A server that allows only another origin, one that never
+    // answers and one whose reply is too large give one log line each and
+    // no tables; the game answers keys while it waits.
     name: 'online_tables_from_reference_server',
     run: withCleanup(async (t) => {
       const servers = [
@@ -240,6 +240,8 @@ const CASES = [
           outcome: /HTTP: \[connect\] no reply/ },
         { what: 'a silent server', start: () => helperServer(t, [path.join(SOURCE, 'tests/persist_servers.py'), 'silence'], /PORT (\d+)/),
           outcome: /HTTP: \[timeout\] no complete reply within 10 s/, playsOn: true },
+        { what: 'a 5 MiB reply', start: () => helperServer(t, [path.join(SOURCE, 'tests/persist_servers.py'), 'big'], /PORT (\d+)/),
+          outcome: /HTTP: \[size\] reply too large: more than 1048576 bytes/ },
       ];
       let page = null;
       for (const c of servers) {
