@@ -27,7 +27,7 @@ async function ownCopy(t, serverCfg) {
   fs.cpSync(ROOT, dir, { recursive: true });
   if (serverCfg !== undefined) fs.writeFileSync(path.join(dir, 'server.cfg'), serverCfg);
   // A page of the same origin that runs no game, to reach its storage.
-  fs.writeFileSync(path.join(dir, 'blank.html'), '<!doctype html><title>blank</title>\n');
+  fs.writeFileSync(path.join(dir, 'blank.html'), '<!doctype html><title>blank</title><link rel="icon" href="data:,">\n');
   const served = await serve(dir);
   t.cleanup.push(() => {
     served.server.close();
@@ -250,22 +250,21 @@ const CASES = [
         const url = await ownCopy(t, `host=127.0.0.1\nport=${port}\n`);
         page = await openGame(t, url);
         await page.waitForFunction(() => Module.qhSaves.kept >= 2 && !Module.qhSaves.busy, { timeout: STEP_MS });
-        await page.close();
-        page = await openPage(t.browser);
-        await page.goto(`${url}/blank.html`);   // the page's origin, no game running
+        await page.goto(`${url}/blank.html`);   // the game gone, its origin kept
         await storeName(page, 'WEB1');
-        await page.close();
-        page = await openPage(t.browser);
+        const start = mark(page);
         await page.goto(`${url}/index.html?size=800x600`);
-        const sent = await waitLog(page, /Sending Highscores/, { timeout: STEP_MS, step: `the start-up exchange with ${c.what}` });
+        const sent = await waitLog(page, /Sending Highscores/,
+          { from: start, timeout: STEP_MS, step: `the start-up exchange with ${c.what}` });
         if (c.playsOn) {
           await waitLog(page, /Screen: title$/, { from: sent.index, timeout: STEP_MS, step: 'the title screen while waiting' });
           await page.focus('#canvas');
           await pressUntil(page, 'Enter', /Screen: speed$/, `the speed menu while waiting for ${c.what}`);
-          check(!page.qhLog.lines.some((l) => c.outcome.test(l)), `the exchange with ${c.what} ended before the keys were answered`);
+          check(!page.qhLog.lines.slice(start).some((l) => c.outcome.test(l)),
+            `the exchange with ${c.what} ended before the keys were answered`);
         }
         await waitLog(page, c.outcome, { from: sent.index, timeout: STEP_MS, step: `the outcome with ${c.what}` });
-        const lines = page.qhLog.lines;
+        const lines = page.qhLog.lines.slice(start);
         check(lines.filter((l) => /HTTP: \[/.test(l)).length === (/HTTP/.test(String(c.outcome)) ? 1 : 0),
           `${c.what}: failure lines ${lines.filter((l) => /HTTP: \[/.test(l))}`);
         check(lines.some((l) => /tables received/.test(l)) === /tables/.test(String(c.outcome)), `${c.what}: tables`);
