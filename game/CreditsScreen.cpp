@@ -107,9 +107,9 @@ void MyGame::Credits() {
     ResetDraw();
 
     // Leave on a new press of any confirm/back control or any pointer.
-    if (Joy(8) < 0.3f && Joy(10) < 0.3f && Joy(9) < 0.3f && Joy(11) < 0.3f && PlayKey(97) == 0) KeyLatch[15] = 0;
-    if ((Joy(8) > 0.5f || Joy(9) > 0.5f || Joy(10) > 0.5f || Joy(11) > 0.5f || PlayKey(99) != 0 ||
-         PlayKey(98) != 0 || PlayKey(97) != 0) &&
+    if (Joy(8) < 0.3f && MenuJoy(10) < 0.3f && Joy(9) < 0.3f && Joy(11) < 0.3f && PlayKey(97) == 0) KeyLatch[15] = 0;
+    if ((BackControl(8) || BackControl(9) || MenuJoy(10) > 0.5f || Joy(11) > 0.5f || BackKey(99) != 0 ||
+         PlayKey(98) != 0 || BackKey(97) != 0) &&
         KeyLatch[15] == 0) {
         Overlay = 0;
         LockKeys();
@@ -127,7 +127,7 @@ void MyGame::Credits() {
 
     // The roll, three times as fast while a direction is held.
     CreditScroll -= 0.75f;
-    if (Joy(0) > 0.5f || Joy(1) > 0.5f || Joy(2) > 0.5f || Joy(3) > 0.5f) CreditScroll -= 1.5f;
+    if (MenuJoy(0) > 0.5f || MenuJoy(1) > 0.5f || MenuJoy(2) > 0.5f || MenuJoy(3) > 0.5f) CreditScroll -= 1.5f;
     if (CreditScroll < -(CreditCount + 8) * 36.0f) CreditScroll = 0;
 
     SetSize(1.4f);
@@ -155,6 +155,11 @@ void MyGame::Credits() {
         SetGradient(190 + 150 * Sin(20.0f * n), 190 + 150 * Sin(20.0f * n + 120), 190 + 150 * Sin(20.0f * n + 240),
                     a, 255 + 150 * Sin(30.0f * n), 255 + 150 * Sin(30.0f * n + 120),
                     255 + 150 * Sin(30.0f * n + 240), a);
+        // A line too long for the view (a portrait window) shrinks to fit
+        // between 16-unit margins.
+        SetSize(1.4f);
+        float width = StringWidth(CreditLines[n]), room = ScreenW - 32;
+        if (width > room) SetSize(1.4f * room / width);
         Text(ScreenW / 2, dy, CreditLines[n], 1);
     }
 

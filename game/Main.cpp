@@ -22,6 +22,7 @@ void MyGame::Launch(const char* path) {
     // user's data folder, or QUILLHOP_HOME.
     std::string why;
     int folderErr = FindFolders(path ? path : ".", why);
+    FolderError = folderErr;
     CatchQuitSignals();
 
     Begin(kGameNumber, "Quillhop");
@@ -90,6 +91,13 @@ bool MyGame::LoopPass() {
 
 // After the last pass: finish any save, close down.
 void MyGame::EndLoop() {
+    // Options, redefine and name entry change settings as the player goes
+    // and save them only on the way back; any other way out (close button,
+    // F4, a quit signal) saves them here instead.
+    if (Overlay == 1 || Overlay == 3 || Overlay == 4) {
+        Debuglog(fstr("Quit with the %s screen open: saving its changes", ScreenName()));
+        Save();
+    }
     while (SaveStage > 0) SaveBit();
     Terminate();
     if (ASys.WindowLost) {
@@ -169,6 +177,8 @@ void MyGame::Update() {
     FrameFactor = FrameFactorFor((float)(ThisTick - PrevTick));
     MoveX = Joy(1) - Joy(3);
     MoveY = Joy(2) - Joy(0);
+    // While a name is typed its letters and digits are text, not hot keys.
+    TypingText = Overlay == 4 ? 1 : 0;
     PollInput(Settings[10]);
     ResetDraw();
     if (LoadTo > 0) {
@@ -195,6 +205,7 @@ void MyGame::Render() { RenderGame(ScreenW, ScreenH); }
 
 // Mode and overlay dispatch, then the particle system.
 void MyGame::LoopTarget() {
+    TrackBackKeys();
     if (Overlay == 0) {
         switch (Mode) {
         case 0: DoMenu(); break;
@@ -268,8 +279,12 @@ void MyGame::DrawEndCaption() {
     }
     const char* first = EndWord(EndKind, 0);
     const char* second = EndWord(EndKind, 1);
-    LockKeys();
-    KeyLatch[5] = 50;
+    // Only while the round ends: once the menu is back (the caption still
+    // fading out) its keys are live again.
+    if (EndState != 0) {
+        LockKeys();
+        KeyLatch[5] = 50;
+    }
 
     float spin = EndState != 0 ? r : 360 - r;
     SetCol(128, 128, 0, a);

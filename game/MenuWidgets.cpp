@@ -107,12 +107,53 @@ void MyGame::LogScreenChange() {
     if (LoggedScreen != now) {
         LoggedScreen = now;
         LoggedChoice = choice;
+        BackQuiet = 0;
         Debuglog(fstr("Screen: %s", now));
         return;
     }
     if (LoggedChoice == choice) return;
     LoggedChoice = choice;
     Debuglog(fstr("Choice: %s %i", now, choice));
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Navigation and back keys
+//------------------------------------------------------------------------
+float MyGame::MenuJoy(int control) {
+    float v = Joy(control);
+    int key = 0, pad = 0;
+    switch (control) {
+    case 0: key = 265; break;  // Up
+    case 1: key = 262; break;  // Right
+    case 2: key = 264; break;  // Down
+    case 3: key = 263; break;  // Left
+    case 10: key = 257; pad = 335; break;  // Enter, keypad Enter
+    default: break;
+    }
+    if ((key && KeyHeld(key)) || (pad && KeyHeld(pad))) v = 1;
+    return v;
+}
+
+// Once per tick, before the screens: notes whether a back press that
+// starts now follows a quiet spell on this screen (LogScreenChange starts
+// the spell again whenever the screen changes).
+void MyGame::TrackBackKeys() {
+    bool down = PlayKey(97) != 0 || PlayKey(99) != 0;
+    if (down && !BackWasDown) BackFresh = BackQuiet >= kBackSettle;
+    if (!down) BackFresh = 0;
+    float before = BackQuiet;
+    BackQuiet = down ? 0 : BackQuiet + FrameFactor;
+    if (BackQuiet > 1000) BackQuiet = 1000;
+    BackWasDown = down;
+    // Drivers of the game wait for this line before a back press.
+    if (before < kBackSettle && BackQuiet >= kBackSettle) Debuglog("Back keys ready");
+}
+
+int MyGame::BackKey(int n) { return BackFresh ? PlayKey(n) : 0; }
+
+bool MyGame::BackControl(int control) {
+    bool backKeyHeld = PlayKey(97) != 0 || PlayKey(99) != 0;
+    return Joy(control) > 0.5f && (BackFresh || !backKeyHeld);
 }
 
 //------------------------------------------------------------------------
@@ -124,7 +165,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     (void)descriptions;  // accepted for the list's callers; not drawn
     int n = ListCount(labels);
     const int speedBefore = SpeedChoice;
-    float sp = 46, by = ScreenH - 128, ts = 1;
+    float sp = 46, by = ScreenH - 128, ts = 1, lx = 0;
     if (AnyPointerDown == 0) TouchLatch[0] = 0;
     float ty = by - (SpeedChoice - 1) * sp;
     if (ScreenH > ScreenW) {
@@ -134,6 +175,9 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         sp = 58;
         ts = 1.2f;
         ty -= 64;
+        // The narrow view holds the list and the scoreboard panel side by
+        // side only with the list moved left.
+        lx = -64;
     }
     MenuListY -= (MenuListY - ty) / 4;
 
@@ -141,7 +185,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     ResetDraw();
     for (int i = 0; i < n; i++) {
         SetSize(ts);
-        float tx = 100;
+        float tx = 100 + lx;
         float y = MenuListY + i * sp;
         float h = i == 0 ? 220 : i == 1 ? 120 : i == 2 ? 0 : (i + 4) * 50;
         float d = std::fabs(by - y);
@@ -151,9 +195,9 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
 
         InkRot(h, 0.5, 0.5);
         Alpha((SpeedChoice == i + 1 ? 0.7f : 0.3f) * f);
-        Rect(228, y, 256, 32);
+        Rect(228 + lx, y, 256, 32);
 
-        if (MouseIn_Centered(228, y, 256, 32) != 0 && AnyPointerDown != 0 && TouchLatch[0] == 0) {
+        if (MouseIn_Centered(228 + lx, y, 256, 32) != 0 && AnyPointerDown != 0 && TouchLatch[0] == 0) {
             if (SpeedChoice != i + 1) {
                 TouchLatch[0] = 1;
                 MenuSFX(98);
@@ -170,7 +214,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         SetRot(90);
         InkRot(h, 0.5, 1);
         Alpha(0.3f * f);
-        Tri(116, y, 32, 16);
+        Tri(116 + lx, y, 32, 16);
         if (SpeedChoice == i + 1) {
             tx += 32;
             SetSize(ts * 1.3f);
@@ -181,8 +225,8 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         Text(tx, y, ListEntry(labels, i), 0);
     }
 
-    if (Joy(10) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
-    if ((Joy(10) > 0.5f || Joy(8) > 0.5f) && PlayKey(99) == 0 && KeyLatch[10] == 0) {
+    if (MenuJoy(10) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
+    if ((MenuJoy(10) > 0.5f || Joy(8) > 0.5f) && PlayKey(99) == 0 && KeyLatch[10] == 0) {
         LockKeys();
         confirmed = true;
     }
@@ -192,11 +236,11 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     KeyLatch[5] -= 1;
     if (KeyLatch[6] <= 2) KeyLatch[6] = 3;
     if (KeyLatch[5] < 0) KeyLatch[5] = 0;
-    if (Joy(0) < 0.25f && Joy(1) < 0.25f && Joy(2) < 0.25f && Joy(3) < 0.25f) {
+    if (MenuJoy(0) < 0.25f && MenuJoy(1) < 0.25f && MenuJoy(2) < 0.25f && MenuJoy(3) < 0.25f) {
         KeyLatch[5] = 0;
         KeyLatch[6] = 24;
     }
-    if ((Joy(0) > 0.5f || Joy(3) > 0.5f) && KeyLatch[5] == 0) {
+    if ((MenuJoy(0) > 0.5f || MenuJoy(3) > 0.5f) && KeyLatch[5] == 0) {
         KeyLatch[5] = KeyLatch[6];
         KeyLatch[6] -= 6;
         SpeedChoice -= 1;
@@ -204,7 +248,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         BoardTimer = 0;
         BoardPage = 0;
     }
-    if ((Joy(2) > 0.5f || Joy(1) > 0.5f) && KeyLatch[5] == 0) {
+    if ((MenuJoy(2) > 0.5f || MenuJoy(1) > 0.5f) && KeyLatch[5] == 0) {
         KeyLatch[5] = KeyLatch[6];
         KeyLatch[6] -= 6;
         SpeedChoice += 1;
@@ -223,7 +267,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         Mode = 11;
         RoundSpeed = SpeedChoice;
         PointerStart = 1;
-        if (Joy(10) > 0.5f || Joy(8) > 0.5f) {
+        if (MenuJoy(10) > 0.5f || Joy(8) > 0.5f) {
             PointerStart = 0;
             BumpCursor();
         }
@@ -240,7 +284,7 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         MenuSFX(98);
     }
     // Escape and Backspace go back whatever the bindings are.
-    bool back = Joy(11) > 0.5f || Joy(8) > 0.5f || PlayKey(99) != 0 || PlayKey(97) != 0;
+    bool back = Joy(11) > 0.5f || BackControl(8) || BackKey(99) != 0 || BackKey(97) != 0;
     if (!back) KeyLatch[11] = 0;
     if (back && KeyLatch[11] == 0) {
         MenuPage = 0;
@@ -325,7 +369,7 @@ static void OptionSelectAndRelease(MyGame& g, const EntryFrame& e) {
         g.OptionChoice = g.OptionCount;
         g.MenuSFX(99, 1.5f);
     }
-    if (g.Joy(10) <= 0.5f && g.PlayKeyAll(98) == 0 && g.Joy(11) < 0.3f && g.MouseDown() == 0) g.KeyLatch[2] = 0;
+    if (g.MenuJoy(10) <= 0.5f && g.PlayKeyAll(98) == 0 && g.Joy(11) < 0.3f && g.MouseDown() == 0) g.KeyLatch[2] = 0;
 }
 
 // Appends an on/off entry bound to Settings[setting] (-1: an action entry).
@@ -341,7 +385,7 @@ int MyGame::AddToggleOption(int setting, int icon, std::string label, std::strin
     }
     OptionSelectAndRelease(*this, e);
     int result = -1;
-    if (e.sel && (Joy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f || e.act) && KeyLatch[2] == 0) {
+    if (e.sel && (MenuJoy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f || e.act) && KeyLatch[2] == 0) {
         KeyLatch[2] = 1;
         KeyLatch[5] = 1;
         if (value) *value = 1 - *value;
@@ -377,17 +421,17 @@ int MyGame::AddLinearOption(int setting, int icon, std::string label, int max) {
         }
         if (sweep) KeyLatch[2] = 2;
     }
-    if (e.sel && (Joy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f) && KeyLatch[2] == 0) {
+    if (e.sel && (MenuJoy(10) > 0.5f || PlayKeyAll(98) != 0 || Joy(11) > 0.5f) && KeyLatch[2] == 0) {
         *value = *value > 0 ? 0 : max;
         KeyLatch[2] = 1;
         MenuSFX(99, 1);
     }
-    if (e.sel && Joy(3) > 0.5f && KeyLatch[5] == 0 && *value > 0) {
+    if (e.sel && MenuJoy(3) > 0.5f && KeyLatch[5] == 0 && *value > 0) {
         *value -= 1;
         KeyLatch[5] = 1;
         MenuSFX(99, 1);
     }
-    if (e.sel && Joy(1) > 0.5f && KeyLatch[5] == 0 && *value < max) {
+    if (e.sel && MenuJoy(1) > 0.5f && KeyLatch[5] == 0 && *value < max) {
         *value += 1;
         KeyLatch[5] = 1;
         MenuSFX(99, 1);

@@ -149,6 +149,9 @@ public:
     int SaveFileOK = 0;
     // errno of the first failure of the file being saved (0: none so far).
     int SaveError = 0;
+    // errno of the player's folder creation at start-up (0: it exists).
+    // A save into a folder that could not be made fails for that reason.
+    int FolderError = 0;
     // The note shown once per run when a save fails, and its time left in
     // frame units.
     char SaveNote[160] = {0};
@@ -224,11 +227,12 @@ public:
     float LastSfxPitch = 0;
     void MenuSFX(int n);
     void MenuSFX(int n, float pitch);
-    // Start-menu row: each button's centre x and hit radius (the pointer
-    // is on a button within its radius) for a view width and highlight.
+    // Start-menu row: each button's centre x, drawn radius and hit radius
+    // (the pointer is on a button within it) for a view width and highlight.
+    static constexpr float kStartHitRim = 4;
     struct StartSpot {
         int Button;
-        float X, HitR;
+        float X, DrawR, HitR;
     };
     static void StartLayout(float screenW, int choice, StartSpot spots[4]);
     // The button a pointer at (px, py) presses on the row at height y: the
@@ -260,6 +264,25 @@ public:
     void ScreenHeading(const char* title, const char* hint, float hintY);
     const char* LoggedScreen = nullptr;
     int LoggedChoice = 0;
+
+    // Menu navigation: control n (0..3 directions, 10 confirm) with the
+    // fixed keys added (arrows, Enter), so rebinding a control never takes
+    // them away from the menus.
+    float MenuJoy(int control);
+    // Escape and Backspace leave screens. A press of either counts only
+    // when both were quiet for kBackSettle frame units before it on the
+    // screen now showing, so neither a burst of taps that cleared a name
+    // nor key repeat runs on through the screens behind it. "Back keys
+    // ready" is logged each time the quiet spell is over.
+    static constexpr float kBackSettle = 15;
+    float BackQuiet = 0;
+    int BackWasDown = 0, BackFresh = 0;
+    void TrackBackKeys();
+    // Play key n (97 Backspace, 99 Escape) as a back press: 0 unless fresh.
+    int BackKey(int n);
+    // Control 8 or 9 above 0.5; Escape and Backspace, bound there by
+    // default, make it count only as a fresh back press.
+    bool BackControl(int control);
 
     void Menu_Default(std::string labels, std::string descriptions);
     void AddOptionLabel(std::string text);

@@ -99,7 +99,7 @@ void MyGame::EnterYourName() {
     float left = JoyPad(3) > 0.4f || KeyHeld(kKeyLeft) ? 1.0f : 0.0f;
     bool advance = JoyPad(10) > 0.4f, erase = JoyPad(11) > 0.4f;
     bool finish = JoyPad(12) > 0.4f || JoyPad(13) > 0.4f || PlayKey(98) != 0 || KeyHeld(kKeyPadEnter);
-    bool backKey = PlayKey(99) != 0, backspace = PlayKey(97) != 0;
+    bool escape = PlayKey(99) != 0, backspace = PlayKey(97) != 0;
 
     // The pointer: a press on a cell moves the cursor there, on a symbol of
     // the reel puts that symbol in the cell, on "Done" finishes.
@@ -187,7 +187,7 @@ void MyGame::EnterYourName() {
         MenuSFX(98, 0.8f);
     }
 
-    if (!advance && !erase && !finish && !backKey && !backspace) KeyLatch[11] = 0;
+    if (!advance && !erase && !finish && !escape && !backspace) KeyLatch[11] = 0;
     if (KeyLatch[11] != 0) return;
     if (advance && cursor <= 10) {
         // Button 1 advances, carrying the letter along.
@@ -203,17 +203,24 @@ void MyGame::EnterYourName() {
         KeyLatch[11] = 1;
         MenuSFX(98, 0.5f);
     } else if (backspace && NameBlank()) {
-        // Nothing left to erase: Backspace goes back like everywhere else.
-        LeaveNameEntry();
+        // Nothing left to erase: a fresh Backspace goes back like
+        // everywhere else (one of a burst that cleared the name does not).
+        if (BackKey(97)) LeaveNameEntry();
     } else if (backspace) {
-        // Erases the symbol before the cursor, or the one under it on a
-        // filled last cell, as a text field does.
+        // Erases the symbol before the cursor and closes the gap, as a text
+        // field does. On a filled last cell the cursor stands past the end
+        // of the name, so the symbol under it goes.
         KeyLatch[11] = 1;
         NameTypedEnd = 0;
-        if (NameCell(cursor) == 0 && cursor > 0) cursor -= 1;
-        SetNameCell(cursor, 0);
+        if (cursor == 11 && NameCell(11) != 0) {
+            SetNameCell(11, 0);
+        } else if (cursor > 0) {
+            for (int i = cursor - 1; i < 11; i++) SetNameCell(i, NameCell(i + 1));
+            SetNameCell(11, 0);
+            cursor -= 1;
+        }
         MenuSFX(98, 0.5f);
-    } else if (finish || backKey) {
+    } else if (finish || BackKey(99)) {
         LeaveNameEntry();
     }
 }

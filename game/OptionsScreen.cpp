@@ -18,14 +18,14 @@ void MyGame::Options() {
     // (name entry keeps its cursor there).
     if (Overlay != 1) return;
 
-    if (Joy(0) < 0.3f && Joy(2) < 0.3f) KeyLatch[0] = 0;
-    if (Joy(3) < 0.3f && Joy(1) < 0.3f) KeyLatch[5] = 0;
-    if (Joy(0) > 0.5f && KeyLatch[0] == 0) {
+    if (MenuJoy(0) < 0.3f && MenuJoy(2) < 0.3f) KeyLatch[0] = 0;
+    if (MenuJoy(3) < 0.3f && MenuJoy(1) < 0.3f) KeyLatch[5] = 0;
+    if (MenuJoy(0) > 0.5f && KeyLatch[0] == 0) {
         KeyLatch[0] = 1;
         OptionChoice -= 1;
         MenuSFX(99, 1.5f);
     }
-    if (Joy(2) > 0.5f && KeyLatch[0] == 0) {
+    if (MenuJoy(2) > 0.5f && KeyLatch[0] == 0) {
         KeyLatch[0] = 1;
         OptionChoice += 1;
         MenuSFX(99, 1.5f);
@@ -35,7 +35,7 @@ void MyGame::Options() {
 
     // Back/select leaves with a save, a sound and a score exchange.
     // Backspace leaves this way too, whatever the bindings are.
-    bool back = Joy(9) > 0.5f || PlayKey(97) != 0;
+    bool back = BackControl(9) || BackKey(97) != 0;
     if (!back) KeyLatch[15] = 0;
     if (back && KeyLatch[15] == 0) {
         Overlay = 0;
@@ -65,8 +65,8 @@ void MyGame::Options() {
 void MyGame::OptionsList() {
     // Escape leaves on a new press only: one held over from the screen
     // that returned here (name entry, redefine) must not leave this one too.
-    if (PlayKey(99) == 0) KeyLatch[99] = 0;
-    if (PlayKey(99) != 0 && KeyLatch[99] == 0) {
+    if (BackKey(99) == 0) KeyLatch[99] = 0;
+    if (BackKey(99) != 0 && KeyLatch[99] == 0) {
         Overlay = 0;
         LockKeys();
         Save();

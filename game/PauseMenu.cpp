@@ -25,10 +25,10 @@ void MyGame::PauseMenu() {
     ResetDraw();
     // Escape and Backspace go back to the round whatever is highlighted;
     // the other controls act on the highlighted icon.
-    bool backKey = PlayKey(99) != 0 || PlayKey(97) != 0;
-    if (Joy(10) < 0.3f && Joy(11) < 0.3f && Joy(9) < 0.3f && Joy(8) < 0.3f && !backKey) KeyLatch[10] = 0;
-    bool back = backKey && KeyLatch[10] == 0;
-    bool press = (Joy(10) > 0.5f || Joy(11) > 0.5f || Joy(9) > 0.5f || Joy(8) > 0.5f) && KeyLatch[10] == 0 && !backKey;
+    bool backHeld = PlayKey(99) != 0 || PlayKey(97) != 0;
+    if (MenuJoy(10) < 0.3f && Joy(11) < 0.3f && Joy(9) < 0.3f && Joy(8) < 0.3f && !backHeld) KeyLatch[10] = 0;
+    bool back = (BackKey(99) != 0 || BackKey(97) != 0) && KeyLatch[10] == 0;
+    bool press = (MenuJoy(10) > 0.5f || Joy(11) > 0.5f || Joy(9) > 0.5f || Joy(8) > 0.5f) && KeyLatch[10] == 0 && !backHeld;
     if (back) {
         PauseIdle = 0;
         Paused = 0;
@@ -70,13 +70,13 @@ void MyGame::PauseMenu() {
     if (acts(2, cog)) Overlay = 1;
     SetRot(0);
 
-    if (KeyLatch[1] == 0 && Joy(1) > 0.5f) {
+    if (KeyLatch[1] == 0 && MenuJoy(1) > 0.5f) {
         KeyLatch[1] = 1;
         PauseChoice += 1;
         MenuSFX(99);
         PauseIdle = 0;
     }
-    if (KeyLatch[1] == 0 && Joy(3) > 0.5f) {
+    if (KeyLatch[1] == 0 && MenuJoy(3) > 0.5f) {
         KeyLatch[1] = 1;
         PauseChoice -= 1;
         MenuSFX(99);
@@ -84,5 +84,5 @@ void MyGame::PauseMenu() {
     }
     if (PauseChoice < 0) PauseChoice = 2;
     if (PauseChoice > 2) PauseChoice = 0;
-    if (Joy(3) < 0.3f && Joy(1) < 0.3f) KeyLatch[1] = 0;
+    if (MenuJoy(3) < 0.3f && MenuJoy(1) < 0.3f) KeyLatch[1] = 0;
 }

@@ -280,7 +280,7 @@ void MyGame::RedefineKeys() {
         // Escape or Backspace saves and goes back, as "Save" does. Not while
         // capturing or testing: both keys can be bound and tried there.
         if (PlayKey(99) == 0 && PlayKey(97) == 0) KeyLatch[67] = 0;
-        if ((PlayKey(99) != 0 || PlayKey(97) != 0) && KeyLatch[67] == 0 && KeyLatch[66] == 0 && TestTimer == 0) {
+        if ((BackKey(99) != 0 || BackKey(97) != 0) && KeyLatch[67] == 0 && KeyLatch[66] == 0 && TestTimer == 0) {
             LeaveRedefine();
             return;
         }

@@ -7,6 +7,7 @@
 // complete (exact size, synced), so a crash or a failed write at any stage
 // leaves the last good file in place. Stages, sizes and layout are those
 // of the file format.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -111,6 +112,9 @@ void MyGame::FinishSaveFile(const char* what, const std::string& final, long lon
         Debuglog(fstr("Save: [%s] not written, previous file kept", final.c_str()));
     }
     RemoveFile(part);
+    // A file in the folder that start-up could not create is missing its
+    // folder: the reason is the folder's, the one the log gave then.
+    if (FolderError != 0 && (SaveError == ENOENT || SaveError == ENOTDIR)) SaveError = FolderError;
     std::string why = SaveError ? FileErrorText(SaveError) : std::string("incomplete file");
     ShowSaveNote(fstr("%s could not be saved: %s", what, why.c_str()));
 }

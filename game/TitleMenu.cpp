@@ -41,20 +41,22 @@ int RightOf(int b) { return b == kOptions ? kCredits : b + 1; }
 }  // namespace
 
 // The row in draw order (start, quit, options, credits); a highlighted
-// button is drawn larger, and quit's circle shrinks as its picture grows.
+// button is drawn larger. Each button takes presses on its drawn circle
+// (the disc, or the 64-unit icon cell at its scale) and a thin rim around
+// it, never the empty space between buttons.
 void MyGame::StartLayout(float screenW, int choice, StartSpot spots[4]) {
     const int order[4] = {kStart, kQuit, kOptions, kCredits};
     for (int i = 0; i < 4; i++) {
         int b = order[i];
         bool hl = choice == b;
-        float x = 0, r = 0;
+        float x = 0, r = hl ? 48.0f : 32.0f;
         switch (b) {
         case kStart: x = screenW / 2; r = hl ? 80.0f : 64.0f; break;
-        case kQuit: x = screenW / 2 - 160 < 128 ? 128 : screenW / 2 - 160; r = hl ? 48.0f : 72.0f; break;
-        case kOptions: x = screenW - 52; r = hl ? 48.0f : 32.0f; break;
-        default: x = 52; r = hl ? 48.0f : 32.0f; break;
+        case kQuit: x = screenW / 2 - 160 < 128 ? 128 : screenW / 2 - 160; break;
+        case kOptions: x = screenW - 52; break;
+        default: x = 52; break;
         }
-        spots[i] = {b, x, r + 16};
+        spots[i] = {b, x, r, r + kStartHitRim};
     }
 }
 
@@ -75,13 +77,13 @@ int MyGame::StartHit(const StartSpot spots[4], float y, float px, float py) {
 // The row of four round buttons: a press or a pointer tap highlights a
 // button, a further confirm or tap on the highlighted one activates it.
 void MyGame::Menu_Start() {
-    if (PlayKey(99) == 0) KeyLatch[99] = 0;
-    if (PlayKey(99) != 0 && KeyLatch[99] == 0) GameBreak = 1;
+    if (BackKey(99) == 0) KeyLatch[99] = 0;
+    if (BackKey(99) != 0 && KeyLatch[99] == 0) GameBreak = 1;
 
-    bool confirm = Joy(8) > 0.5f || Joy(10) > 0.5f;
+    bool confirm = BackControl(8) || MenuJoy(10) > 0.5f;
     bool back = Joy(11) > 0.5f;
     if (Settings[13] == 1) {
-        back = Joy(10) > 0.5f || Joy(8) > 0.5f;
+        back = MenuJoy(10) > 0.5f || BackControl(8);
         confirm = Joy(11) > 0.5f;
     }
 
@@ -98,9 +100,7 @@ void MyGame::Menu_Start() {
     for (const StartSpot& spot : spots) {
         int b = spot.Button;
         bool hl = choiceAtStart == b;
-        float x = spot.X, r = spot.HitR - 16, scale = 1;
-        if (b == kQuit) scale = hl ? 1.5f : 1.0f;
-        if (b == kOptions || b == kCredits) scale = r / 32;
+        float x = spot.X, r = spot.DrawR, scale = r / 32;
         float a = hl ? 0.75f : 0.5f;
         const char* caption = nullptr;
 
@@ -159,12 +159,12 @@ void MyGame::Menu_Start() {
             if (pressed[k] == b) p = k + 1;
         bool activate = false;
         if (StartChoice == b) {
-            if (Joy(3) > 0.5f && KeyLatch[5] == 0) {
+            if (MenuJoy(3) > 0.5f && KeyLatch[5] == 0) {
                 LockKeys();
                 StartChoice = LeftOf(b);
                 MenuSFX(99, 1);
             }
-            if (Joy(1) > 0.5f && KeyLatch[5] == 0) {
+            if (MenuJoy(1) > 0.5f && KeyLatch[5] == 0) {
                 LockKeys();
                 StartChoice = RightOf(b);
                 MenuSFX(99, 1);
@@ -206,7 +206,7 @@ void MyGame::Menu_Start() {
 
     if (!confirm) KeyLatch[10] = 0;
     if (!back) KeyLatch[11] = 0;
-    if (Joy(3) < 0.3f && Joy(1) < 0.3f) KeyLatch[5] = 0;
+    if (MenuJoy(3) < 0.3f && MenuJoy(1) < 0.3f) KeyLatch[5] = 0;
     for (int i = 0; i < 10; i++)
         if (TouchDown(i) == 0) TouchLatch[i + 1] = 0;
 }
@@ -222,4 +222,8 @@ void MyGame::LoadMenu() {
     MenuSFX(95, 1);
     EndState = 0;
     Mode = 0;
+    // Keys held from the round act in the menu only after a release; the
+    // list's repeat count too, so a direction held into a gate never moves it.
+    LockKeys();
+    KeyLatch[5] = 1 << 20;
 }

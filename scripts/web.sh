@@ -14,6 +14,12 @@ cmake_args=(-DCMAKE_BUILD_TYPE=Release)
 if command -v ccache >/dev/null; then
   cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-emcmake cmake -S . -B build-web "${cmake_args[@]}" >/dev/null
+log=$(mktemp)
+if ! emcmake cmake -S . -B build-web "${cmake_args[@]}" >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
 cmake --build build-web --target quillhop -j"${JOBS:-2}"
 ls -l build-web/index.html build-web/index.js build-web/index.wasm build-web/index.data

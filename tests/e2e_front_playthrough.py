@@ -142,7 +142,7 @@ def play(folder):
     game.screenshot("back")
 
     game.press("Escape", "title")  # speed menu -> start menu
-    at = game.mark()
+    game.wait_back_ready()
     hold("Escape", settle=0)  # quit
     code = game.wait_exit(step="pressing Escape on the title screen")
     if code != 0:

@@ -90,6 +90,8 @@ class Front(qhdrive.Game):
 
     def key(self, key, pattern, step):
         """Holds key until the log shows pattern."""
+        if key in qhdrive.BACK_KEYS:
+            self.wait_back_ready()
         return self.press(lambda: xdo("keydown", key), lambda: xdo("keyup", key), pattern, step)
 
     def view(self):
@@ -217,6 +219,15 @@ def name_and_back_keys(folder):
     option(g, 3, "name")
     m = g.mark()
     xdo("type", "--delay", "120", "Dave-7")
+    # Q then 7 typed with ordinary rollover are text, not the Q+7 shape.
+    m = g.mark()
+    for action, key in (("keydown", "q"), ("keydown", "7"), ("keyup", "q"), ("keyup", "7")):
+        xdo(action, key)
+    g.wait_since(m, r"Choice: name 8\b", "typing q7 with rollover")
+    if re.search(r"Opened Window", g.since(m)):
+        fail("Q and 7 typed into the name re-created the window")
+    g.key("BackSpace", r"Choice: name 7\b", "erase the 7")
+    g.key("BackSpace", r"Choice: name 6\b", "erase the q")
     g.key("Return", r"Name: \[Dave-7\]", "finish the name with Enter")
     g.wait_since(m, r"Screen: options", "back to options after the name")
 
@@ -227,10 +238,22 @@ def name_and_back_keys(folder):
     if re.search(r"Screen: title", g.log_text().split("Name: [Dave-7]")[-1]):
         fail("Escape in name entry left the options screen too")
 
-    # Backspace erases from the end, then leaves the empty name.
+    # A burst of Backspace taps erases from the end and stops at the empty
+    # name; a Backspace after a pause leaves it.
     option(g, 3, "name")
-    for cursor in (5, 4, 3, 2, 1, 0):
-        g.key("BackSpace", r"Choice: name %d\b" % cursor, "Backspace to cell %d" % cursor)
+    m = g.mark()
+    taps = 9
+    xdo("key", "--delay", "60", *["BackSpace"] * taps)
+    deadline = time.time() + STEP_TIMEOUT
+    while len(re.findall(r"Input: key 97 up", g.since(m))) < taps:
+        if time.time() > deadline:
+            fail("the game read %d of %d Backspace taps" % (len(re.findall(r"Input: key 97 up", g.since(m))), taps))
+        time.sleep(0.05)
+    erased = re.findall(r"Choice: name (\d+)", g.since(m))
+    if erased != ["5", "4", "3", "2", "1", "0"]:
+        fail("the burst moved the cursor %s" % erased)
+    if re.search(r"Screen: (options|title)", g.since(m)):
+        fail("a burst of Backspace taps ran on past the empty name: %s" % re.findall(r"Screen: \w+", g.since(m)))
     g.key("BackSpace", r"Name: \[\]", "Backspace on the empty name")
     g.wait_log(r"Screen: options")
 
@@ -268,18 +291,16 @@ def redefine(g):
     g.key("BackSpace", r"Screen: options", "Backspace from redefine")
     g.key("Escape", r"Screen: title", "Escape from options")
 
+    # A, bound to Left, is dead now; the Left arrow still drives the menu.
     m = g.mark()
-    xdo("keydown", "Left")
-    time.sleep(0.5)  # long enough for many polls; Left must do nothing
-    xdo("keyup", "Left")
-    # Options was highlighted: Right goes on to credits, unless Left moved it.
-    g.key("Right", r"Choice: title -?\d+\b", "Right after the dead Left")
-    moves = re.findall(r"Choice: title (-?\d+)", g.since(m))
-    if moves != ["-2"]:
-        fail("Left still moved the title highlight after its bindings were cleared: %s" % moves)
-
-    for choice in (-1, 0, 1):
-        g.key("Right", r"Choice: title %d\b" % choice, "Right round to options")
+    xdo("keydown", "a")
+    g.wait_since(m, r"Input: key 3 down", "the game reading A down")
+    xdo("keyup", "a")
+    g.wait_since(m, r"Input: key 3 up", "the game reading A up")
+    if re.search(r"Choice: title", g.since(m)):
+        fail("A still moved the title highlight after Left's bindings were cleared")
+    g.key("Left", r"Choice: title 0\b", "the Left arrow with Left unbound")
+    g.key("Right", r"Choice: title 1\b", "Right back to options")
     g.key("Return", r"Screen: options", "open options again")
     option(g, 7, "redefine")
     g.key("Up", r"Choice: redefine -2\b", "up to Save")
@@ -287,7 +308,7 @@ def redefine(g):
     g.key("Return", r"Bindings: defaults restored", "restore the defaults")
     g.key("Escape", r"Screen: options", "Escape from redefine")
     g.key("Escape", r"Screen: title", "Escape from options")
-    g.key("Left", r"Choice: title 0\b", "Left works again")
+    g.key("a", r"Choice: title 0\b", "A works again")
     code = g.quit()
     if code != 0:
         fail("exit code %d" % code)

@@ -211,7 +211,7 @@ def come_back(root):
         game.wait_loaded()
         hold("Right")      # title: Start -> Options
         hold("Return")     # open Options
-        hold("BackSpace")  # leave with the back control: a new exchange
+        game.press("BackSpace", "title")  # leave with the back control: a new exchange
         answered = exchange(game, 2, TABLES, name + " (second)")
         if "[panel]" in game.log_text():
             raise Failed("%s: the panel showed an online page before any tables came" % name)

@@ -18,3 +18,9 @@ set_tests_properties(front_e2e_playthrough PROPERTIES LABELS e2e TIMEOUT 300)
 add_test(NAME front_e2e_screens
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_front_screens.py $<TARGET_FILE:quillhop>)
 set_tests_properties(front_e2e_screens PROPERTIES LABELS e2e TIMEOUT 600)
+
+# End to end: options, name entry and redefine changes survive every way
+# out (close button, F4, SIGTERM, SIGINT, SIGHUP).
+add_test(NAME front_e2e_exits
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_front_exits.py $<TARGET_FILE:quillhop>)
+set_tests_properties(front_e2e_exits PROPERTIES LABELS e2e TIMEOUT 600)

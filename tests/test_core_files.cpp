@@ -199,6 +199,8 @@ TEST(Folders, ChoiceFollowsTheLayout) {
         {"relative XDG_DATA_HOME is ignored", false, true, false, "", "rel", "/usr/share/quillhop",
          "/home/p/.local/share/quillhop"},
         {"override", true, false, true, "/mine", "/x/data", "/g", "/mine"},
+        {"relative override, from the working folder", true, false, true, "mine/saves", "", "/g", "/work/mine/saves"},
+        {"relative override with ./", false, true, false, "./mine", "", "/usr/share/quillhop", "/work/mine"},
         {"no data anywhere", false, false, true, "", "", "/g", "/home/p/.local/share/quillhop"},
     };
     for (const Case& c : cases) {
@@ -211,6 +213,7 @@ TEST(Folders, ChoiceFollowsTheLayout) {
         f.EnvHome = c.envHome;
         f.XdgDataHome = c.xdg;
         f.UserHome = "/home/p";
+        f.WorkDir = "/work";
         ZOLTSys::FolderChoice got = ZOLTSys::ChooseFolders(f);
         EXPECT_EQ(got.Data, c.data) << c.what;
         EXPECT_EQ(got.Files, c.files) << c.what;

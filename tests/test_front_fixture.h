@@ -7,10 +7,31 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MyGame.h"
 #include "game_test_state.h"
 #include "ZOLTSys.h"
+
+// The eight window shapes a player can pick: 800 x 600 and Q + 1..7 on
+// a 1280 x 1024 monitor, each with the virtual screen the renderer gives it.
+struct ShapeView {
+    std::string name;
+    int w, h;
+    float sw, sh;
+};
+inline std::vector<ShapeView> WindowShapes() {
+    std::vector<ShapeView> shapes;
+    for (int digit = 0; digit <= 7; digit++) {
+        int w = 800, h = 600;
+        if (digit > 0) ZOLTSys::WindowShapeSize(digit, 1280, 1024, &w, &h);
+        float ratio = (float)w / (float)h;
+        ZOLTCore::ViewFit first = ZOLTCore::FitView(800, ratio);
+        ZOLTCore::ViewFit v = ZOLTCore::FitView(first.nextWidth, ratio);
+        shapes.push_back({digit ? "Q+" + std::to_string(digit) : std::string("800x600"), w, h, v.w, v.h});
+    }
+    return shapes;
+}
 
 class FrontTest : public testing::Test {
 protected:
@@ -44,6 +65,10 @@ protected:
         G.ScreenH = 600;
         ASys.DrawTo = 0;
         G.SeedRnd(99);
+        SettledScreens = true;
+        G.BackQuiet = 0;
+        G.BackWasDown = G.BackFresh = 0;
+        G.TypingText = 0;
     }
     void TearDown() override {
         ASys.SnapInjected = 0;
@@ -87,8 +112,19 @@ protected:
         ASys.Touch[0][5] = down ? 1.0f : 0.0f;
     }
 
+    // A back key (Escape, Backspace) counts only after a quiet spell on the
+    // screen showing. Unless a test checks that rule (and clears this),
+    // every tick runs as if the screen had been up, back keys quiet, for
+    // long enough; the press latches still apply.
+    bool SettledScreens = true;
+    void Settle() {
+        G.LoggedScreen = G.ScreenName();
+        G.BackQuiet = 1000;
+    }
+
     // One tick of the mode dispatcher, as the update step runs it.
     void Tick() {
+        if (SettledScreens) Settle();
         ASys.DrawTo = 0;
         G.AnyPointerDown = G.mdall();
         G.LoopTarget();

@@ -2,6 +2,9 @@
 // redefinition, name entry, credits and the pause menu.
 #include "test_front_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -78,28 +81,57 @@ TEST_F(StartMenu, PointerHighlightsThenActivates) {
     EXPECT_EQ(G.OptionChoice, 0);
 }
 
-TEST_F(StartMenu, EachIconCentreHitsOnlyThatIconAtEveryShape) {
-    // View widths of a landscape window and of the narrow portrait ones,
-    // where Credits sits inside Quit's circle.
-    for (float w : {800.0f, 640.0f, 512.0f}) {
+TEST_F(StartMenu, EachIconTakesOnlyPressesOnItsDrawnCircle) {
+    for (const ShapeView& v : WindowShapes()) {
         for (int choice : {-2, -1, 0, 1}) {
             MyGame::StartSpot spots[4];
-            MyGame::StartLayout(w, choice, spots);
-            for (const auto& s : spots)
-                EXPECT_EQ(MyGame::StartHit(spots, 500, s.X, 500), s.Button)
-                    << "width " << w << " highlight " << choice << " button " << s.Button;
+            MyGame::StartLayout(v.sw, choice, spots);
+            std::string at = std::string(v.name) + " highlight " + std::to_string(choice);
+            for (const auto& s : spots) {
+                float rim = s.DrawR + MyGame::kStartHitRim;
+                EXPECT_EQ(MyGame::StartHit(spots, 500, s.X, 500), s.Button) << at << ": centre of " << s.Button;
+                EXPECT_EQ(MyGame::StartHit(spots, 500, s.X, 500 + rim), s.Button) << at << ": rim of " << s.Button;
+                EXPECT_EQ(MyGame::StartHit(spots, 500, s.X, 500 + rim + 1), 9) << at << ": below " << s.Button;
+            }
+            // Between two neighbours whose circles leave a gap, the middle
+            // of the gap belongs to neither.
+            std::vector<MyGame::StartSpot> row(spots, spots + 4);
+            std::sort(row.begin(), row.end(), [](auto& a, auto& b) { return a.X < b.X; });
+            for (int i = 0; i + 1 < 4; i++) {
+                float left = row[i].X + row[i].DrawR, right = row[i + 1].X - row[i + 1].DrawR;
+                if (right - left <= 2 * MyGame::kStartHitRim) continue;
+                EXPECT_EQ(MyGame::StartHit(spots, 500, (left + right) / 2, 500), 9)
+                    << at << ": between " << row[i].Button << " and " << row[i + 1].Button;
+            }
         }
     }
+    // Narrow views put credits and quit close: each press goes to the
+    // nearer centre.
     MyGame::StartSpot spots[4];
-    MyGame::StartLayout(512, 0, spots);  // credits 52, quit 128 (radius 88)
-    struct Case { float x, y; int want; } cases[] = {
-        {80, 500, -2},    // inside both circles, nearer credits
-        {100, 500, -1},   // inside both, nearer quit
-        {128, 420, -1},   // only quit's circle
-        {52, 453, -2},    // credits' rim
-        {52, 451, 9},     // just outside every circle
-    };
-    for (auto c : cases) EXPECT_EQ(MyGame::StartHit(spots, 500, c.x, c.y), c.want) << c.x << "," << c.y;
+    MyGame::StartLayout(512, -2, spots);  // credits 52 (drawn 48), quit 128 (drawn 32)
+    EXPECT_EQ(MyGame::StartHit(spots, 500, 89, 500), -2);
+    EXPECT_EQ(MyGame::StartHit(spots, 500, 93, 500), -1);
+}
+
+TEST_F(StartMenu, TwoClicksBetweenQuitAndStartDoNothingInEveryShape) {
+    for (const ShapeView& v : WindowShapes()) {
+        SetUp();
+        G.ScreenW = v.sw;
+        G.ScreenH = v.sh;
+        MyGame::StartSpot spots[4];
+        MyGame::StartLayout(v.sw, 0, spots);
+        float quitEdge = spots[1].X + spots[1].DrawR, startEdge = spots[0].X - spots[0].DrawR;
+        float x = (quitEdge + startEdge) / 2, y = v.sh - 96;
+        for (int click = 0; click < 2; click++) {
+            Mouse(x, y, true);
+            Tick();
+            Mouse(x, y, false);
+            Tick();
+        }
+        EXPECT_EQ(G.GameBreak, 0) << v.name << " at x " << x;
+        EXPECT_EQ(G.StartChoice, 0) << v.name;
+        EXPECT_EQ(G.MenuPage, 0) << v.name;
+    }
 }
 
 TEST_F(StartMenu, TwoTapsOnCreditsInAPortraitViewOpenCredits) {
@@ -115,11 +147,10 @@ TEST_F(StartMenu, TwoTapsOnCreditsInAPortraitViewOpenCredits) {
     EXPECT_EQ(G.Overlay, 2);
 }
 
-TEST_F(StartMenu, QuitHitRadiusShrinksWhenHighlighted) {
-    // Quit sits at (240, 504): radius 72 + 16 plain, 48 + 16 highlighted.
-    // A press highlights a plain button and activates a highlighted one.
+TEST_F(StartMenu, APressHighlightsAPlainIconAndActivatesAHighlightedOne) {
+    // Quit sits at (240, 504), drawn 32 plain and 48 highlighted.
     struct Case { int choice; float dx; int wantChoice, wantQuit; } cases[] = {
-        {0, 88, -1, 0}, {0, 89, 0, 0}, {-1, 64, -1, 1}, {-1, 65, -1, 0},
+        {0, 36, -1, 0}, {0, 37, 0, 0}, {-1, 52, -1, 1}, {-1, 53, -1, 0},
     };
     for (auto c : cases) {
         SetUp();
@@ -511,6 +542,36 @@ TEST_F(NameEntry, BackspaceErasesBackwardsThenLeavesAnEmptyName) {
     EXPECT_EQ(G.Overlay, 1);
 }
 
+TEST_F(NameEntry, BackspaceErasesTheSymbolBeforeTheCursorAndClosesTheGap) {
+    struct Case { const char32_t* typed; int lefts; const char* want; int cursor; } cases[] = {
+        {U"ADav", 2, "Aav         ", 1},          // mid-name: "D" goes, "av" moves up
+        {U"ADav", 0, "ADa         ", 3},          // at the end
+        {U"ADav", 3, "Dav         ", 0},          // after the first symbol
+        {U"ADav", 4, "ADav        ", 0},          // at the start: nothing before the cursor
+        {U"Dave-7Smith1", 0, "Dave-7Smith ", 11},  // full name: the last cell
+        {U"Dave-7Smith1", 3, "Dave-7Sith1 ", 7},  // on "i": the "m" before it goes
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Typed(c.typed);
+        Tick();
+        ReleaseTick();
+        for (int i = 0; i < c.lefts; i++) {
+            Key(263, true);  // Left arrow
+            Tick();
+            ReleaseTick();
+        }
+        PlayKey(97, true);
+        Tick();
+        Tick();  // held: one erase per press
+        ReleaseTick();
+        std::string what = std::string(c.want) + " after " + std::to_string(c.lefts) + " lefts";
+        EXPECT_EQ(G.ShowName(), c.want) << what;
+        EXPECT_EQ(G.OptionChoice, c.cursor) << what;
+        EXPECT_EQ(G.Overlay, 4) << what;
+    }
+}
+
 TEST_F(NameEntry, ArrowKeysMoveAndSpinButLettersDoNot) {
     struct Case { int key; int control; int wantCursor, wantCode; } cases[] = {
         {262, 1, 1, 0},    // Right arrow
@@ -545,6 +606,147 @@ TEST_F(NameEntry, PointerPicksCellAndSymbolAndDoneFinishes) {
     Tick();
     EXPECT_EQ(G.Overlay, 1);
     EXPECT_EQ(G.OptionChoice, 0);
+}
+
+//------------------------------------------------------------------------
+// Keys across screens
+//------------------------------------------------------------------------
+class ScreenKeys : public FrontTest {
+protected:
+    // A press of play key n: down for one tick, then up for one.
+    void Tap(int n) {
+        PlayKey(n, true);
+        Tick();
+        PlayKey(n, false);
+        Tick();
+    }
+    // Back keys up for long enough to count as a quiet spell.
+    void Quiet() {
+        ReleaseAll();
+        Ticks((int)MyGame::kBackSettle + 1);
+    }
+};
+
+TEST_F(ScreenKeys, ABurstOfBackspacesStopsAtTheEmptyName) {
+    SettledScreens = false;
+    G.Overlay = 4;
+    G.OptionChoice = 0;
+    Tick();
+    Typed(U"ab");
+    Tick();
+    for (int tap = 0; tap < 8; tap++) Tap(97);
+    EXPECT_EQ(G.ShowName(), "Enter Your Name");
+    EXPECT_EQ(G.Overlay, 4) << "a burst of taps that emptied the name must not leave it";
+    Quiet();
+    Tap(97);
+    ASSERT_EQ(G.Overlay, 1) << "a Backspace after a pause leaves the empty name";
+    Tap(97);
+    EXPECT_EQ(G.Overlay, 1) << "the next tap came too soon after the options screen showed";
+    Quiet();
+    Tap(97);
+    EXPECT_EQ(G.Overlay, 0);
+    Tap(99);
+    EXPECT_EQ(G.GameBreak, 0) << "Escape right after the title showed must not quit";
+}
+
+TEST_F(ScreenKeys, ABackPressRightAfterAScreenShowsWaitsForAQuietSpell) {
+    struct Case { const char* screen; int key; int mode, overlay, page, paused; } cases[] = {
+        {"speed", 99, 0, 0, 1, 0}, {"speed", 97, 0, 0, 1, 0}, {"options", 99, 0, 1, 0, 0},
+        {"options", 97, 0, 1, 0, 0}, {"credits", 99, 0, 2, 0, 0}, {"redefine", 97, 0, 3, 0, 0},
+        {"name", 99, 0, 4, 0, 0}, {"pause", 99, 10, 0, 0, 1}, {"pause", 97, 10, 0, 0, 1},
+        {"title", 99, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        SettledScreens = false;
+        G.Mode = c.mode;
+        G.Overlay = c.overlay;
+        G.MenuPage = c.page;
+        G.Paused = c.paused;
+        G.RedefRow = -1;
+        G.LoggedScreen = nullptr;  // the screen has just appeared
+        std::string what = std::string(c.screen) + (c.key == 99 ? " Escape" : " Backspace");
+        Tick();
+        ASSERT_STREQ(G.ScreenName(), c.screen) << what;
+        Tap(c.key);
+        EXPECT_STREQ(G.ScreenName(), c.screen) << what << ": a press at once";
+        EXPECT_EQ(G.GameBreak, 0) << what;
+        Quiet();
+        Tap(c.key);
+        if (c.mode == 0 && c.overlay == 0 && c.page == 0)
+            EXPECT_EQ(G.GameBreak, 1) << what << ": after a quiet spell";
+        else
+            EXPECT_STRNE(G.ScreenName(), c.screen) << what << ": after a quiet spell";
+    }
+}
+
+// The round's end caption fades out over the menu it returns to; the
+// menu's keys work while it does.
+TEST_F(ScreenKeys, EscapeWorksWhileTheEndCaptionFadesOverTheSpeedMenu) {
+    ASys.SnapInjected = 1;
+    G.LoadTo = 0;
+    G.Mode = 1;
+    G.MenuPage = 1;
+    G.EndState = 6;
+    G.EndTimer = 121;
+    int speed = G.SpeedChoice;
+    ASys.Snap.Keys[263] = 1;  // Left, held from the round (walking into a gate)
+    G.Update();
+    ASSERT_EQ(G.Mode, 0);
+    ASSERT_EQ(G.MenuPage, 1);
+    for (int i = 0; i < 20; i++) G.Update();
+    EXPECT_EQ(G.SpeedChoice, speed) << "a direction held from the round moved the speed list";
+    ASys.Snap.Keys[263] = 0;
+    for (int i = 0; i < 1000 && G.BackQuiet < MyGame::kBackSettle; i++) G.Update();
+    ASSERT_GT(G.EndTimer, 0) << "the caption must still be fading for this check";
+    ASys.Snap.Keys[256] = 1;  // Escape
+    G.Update();
+    ASys.Snap.Keys[256] = 0;
+    EXPECT_EQ(G.MenuPage, 0) << "Escape during the fade (caption timer " << G.EndTimer << ")";
+}
+
+TEST_F(ScreenKeys, ArrowsAndEnterDriveEveryMenuWhateverTheBindings) {
+    // Every binding gone, and the arrows and Enter given to other controls.
+    G.FlushKeys();
+    for (int code : {262, 263, 264, 265, 257}) G.SetKey(12, code);
+    auto press = [&](int code) {
+        Key(code, true);
+        ASys.PollRedef();
+        Tick();
+        Key(code, false);
+        ASys.PollRedef();
+        Tick();
+    };
+    G.StartChoice = 0;
+    press(262);
+    EXPECT_EQ(G.StartChoice, 1) << "Right on the title";
+    press(263);
+    EXPECT_EQ(G.StartChoice, 0) << "Left on the title";
+    press(257);
+    EXPECT_EQ(G.MenuPage, 1) << "Enter on the title";
+    int speed = G.SpeedChoice;
+    press(264);
+    EXPECT_EQ(G.SpeedChoice, speed % 3 + 1) << "Down on the speed menu";
+    G.MenuPage = 0;
+    G.Overlay = 1;
+    G.OptionChoice = 0;
+    Tick();  // the screen's latches open on its first tick with nothing held
+    press(264);
+    EXPECT_EQ(G.OptionChoice, 1) << "Down on the options";
+    int sfx = G.Settings[0];
+    press(263);
+    EXPECT_EQ(G.Settings[0], sfx - 1) << "Left on the SFX slider";
+    press(265);
+    EXPECT_EQ(G.OptionChoice, 0) << "Up on the options";
+    G.Overlay = 0;
+    G.Mode = 10;
+    G.Paused = 1;
+    G.PauseChoice = 1;
+    Tick();
+    press(262);
+    EXPECT_EQ(G.PauseChoice, 2) << "Right on the pause menu";
+    G.FlushKeys();
+    G.KeyDefaults();
 }
 
 //------------------------------------------------------------------------
@@ -608,6 +810,41 @@ TEST_F(Credits, HeldPressWaitsForReleaseThenAnyPressCloses) {
         EXPECT_EQ(G.Overlay, 0) << c.what;
         EXPECT_EQ(G.LastSfx, 98) << c.what;
     }
+}
+
+TEST_F(Credits, EveryLineFitsTheViewInEveryShape) {
+    // A font slot that draws: glyph records carry each glyph's place.
+    const int font = 51, framesBefore = iFrames[font], fontBefore = ASys.FontImage;
+    iFrames[font] = 96;
+    G.SetFont(font);
+    int lines = 0;
+    for (const ShapeView& v : WindowShapes()) {
+        G.ScreenW = v.sw;
+        G.ScreenH = v.sh;
+        // Each line in turn at the middle of the roll, where it is widest.
+        for (int n = 1; n <= G.CreditCount; n++) {
+            G.CreditScroll = -(n + 4) * 36.0f;
+            ASys.DrawTo = 0;
+            G.Credits();
+            double left = 1e9, right = -1e9;
+            for (int i = 0; i < ASys.DrawTo; i++) {
+                const double* r = ASys.Draw + i * kDrawSlots;
+                if (r[0] != 11 || r[28] != ASys.FontImage) continue;
+                double y = r[2] + rh2;
+                if (std::fabs(y - v.sh / 2) > 1) continue;  // this line's glyphs only
+                left = std::min(left, r[1] + rw2);
+                right = std::max(right, r[1] + rw2);
+            }
+            if (left > right) continue;  // a blank line
+            lines++;
+            EXPECT_GE(left, 8) << v.name << ": line " << n << " \"" << G.CreditLines[n] << "\"";
+            EXPECT_LE(right, v.sw - 8) << v.name << ": line " << n << " \"" << G.CreditLines[n] << "\"";
+        }
+    }
+    EXPECT_GT(lines, 8 * 50) << "credit lines found in the draw list";
+    ASys.DrawTo = 0;
+    iFrames[font] = framesBefore;
+    ASys.FontImage = fontBefore;
 }
 
 TEST_F(Credits, LinesBeyond1023AreDropped) {

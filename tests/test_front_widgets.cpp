@@ -3,6 +3,9 @@
 // sliders, scrolling and the ways out of the options screen.
 #include "test_front_fixture.h"
 
+#include <array>
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -17,6 +20,8 @@ protected:
     void TickList(const char* labels = "Slow|Normal|Fast") {
         ASys.DrawTo = 0;
         G.AnyPointerDown = G.mdall();
+        Settle();
+        G.TrackBackKeys();
         G.Menu_Default(labels, "");
         ASys.DrawTo = 0;
     }
@@ -121,6 +126,52 @@ TEST_F(ChoiceList, PortraitListHasWiderSpacingLowerDown) {
     // puts the selected middle entry on the portrait base line.
     EXPECT_NEAR(G.MenuListY, 900 - 128 - 46 - 64, 0.01);
     EXPECT_NEAR(G.MenuListY + 58, 900 - 180, 0.01);
+}
+
+// Box records (kind 1) of the shape w x h at any size the last tick drew,
+// as {left, top, right, bottom}.
+static std::vector<std::array<double, 4>> BoxesDrawn(double w, double h) {
+    std::vector<std::array<double, 4>> out;
+    for (int i = 0; i < ASys.DrawTo; i++) {
+        const double* r = ASys.Draw + i * kDrawSlots;
+        double bw = r[3], bh = std::fabs(r[4]);  // heights carry a minus sign
+        if (r[0] != 1 || bh <= 0 || std::fabs(bw / bh - w / h) > 0.001) continue;
+        double x = r[1] + rw2, y = r[2] + rh2;
+        out.push_back({x - bw / 2, y - bh / 2, x + bw / 2, y + bh / 2});
+    }
+    return out;
+}
+
+TEST_F(ChoiceList, SpeedBarsAndTheScorePanelNeverOverlap) {
+    for (const ShapeView& v : WindowShapes()) {
+        for (int speed = 1; speed <= 3; speed++) {
+            SetUp();
+            G.ScreenW = v.sw;
+            G.ScreenH = v.sh;
+            G.SpeedChoice = speed;
+            G.BoardTimer = 100;  // the panel at rest, in view
+            G.BoardSlide = -180;
+            for (int i = 0; i < 60; i++) {
+                ASys.DrawTo = 0;
+                Settle();
+                G.LoopTarget();
+            }
+            std::string at = v.name + " speed " + std::to_string(speed);
+            auto panels = BoxesDrawn(180, 360);
+            auto bars = BoxesDrawn(256, 32);
+            ASSERT_EQ(panels.size(), 1u) << at;
+            ASSERT_FALSE(bars.empty()) << at;
+            const auto& p = panels[0];
+            EXPECT_GE(p[0], 0) << at << ": panel inside the view";
+            EXPECT_LE(p[2], v.sw) << at << ": panel inside the view";
+            for (const auto& b : bars) {
+                bool apart = b[2] <= p[0] || b[0] >= p[2] || b[3] <= p[1] || b[1] >= p[3];
+                EXPECT_TRUE(apart) << at << ": bar " << b[0] << ".." << b[2] << " x " << b[1] << ".." << b[3]
+                                   << " under the panel " << p[0] << ".." << p[2] << " x " << p[1] << ".." << p[3];
+                EXPECT_GE(b[0], 0) << at;
+            }
+        }
+    }
 }
 
 // A small option list: toggle (Settings[23]) at y 164, slider (Settings[20],

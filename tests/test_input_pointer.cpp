@@ -96,6 +96,38 @@ TEST_F(InputTest, HeldCountAndMovementFollowThePress) {
     }
 }
 
+// Fingers beyond the first become pointers 1 and up, mapped like the
+// mouse, each with its own held count; a lifted finger's record is all
+// zero again (absent), and a count beyond the records is cut.
+TEST_F(InputTest, FurtherFingersArePointersOneAndUp) {
+    Snap.Fingers = 2;
+    Snap.FingerX[0] = 200;
+    Snap.FingerY[0] = 150;
+    Snap.FingerX[1] = 600;
+    Snap.FingerY[1] = 450;
+    Poll();
+    Snap.FingerX[1] = 610;
+    Poll();
+    EXPECT_EQ(Core.MouseDown(), 0);
+    EXPECT_EQ(Core.TouchDown(1), 1);
+    EXPECT_EQ(Core.TouchX(1), 200);
+    EXPECT_EQ(Core.TouchY(1), 150);
+    EXPECT_EQ(Core.TouchHeld(1), 2);
+    EXPECT_EQ(Core.TouchX(2), 610);
+    EXPECT_EQ(ASys.Touch[2][8], 10) << "movement of the second finger";
+    EXPECT_EQ(Core.MouseIn_Radius(600, 450, 20), 3);
+    EXPECT_EQ(Core.mdall(), 1);
+
+    Snap.Fingers = 1;
+    Poll();
+    for (float v : ASys.Touch[2]) EXPECT_EQ(v, 0) << "a lifted finger leaves its record zero";
+    EXPECT_EQ(Core.TouchHeld(1), 3);
+
+    Snap.Fingers = 1000;
+    Poll();
+    EXPECT_EQ(Core.TouchDown(ZOLTSys::kPointers - 1), 1);
+}
+
 TEST_F(InputTest, HitTestsIncludeEdgesAndSkipAbsentPointers) {
     struct Case { float px, py; int rect, centred, radius; } cases[] = {
         // rect: MouseIn(100,100,50,50); centred: MouseIn_Centered(125,125,50,50);

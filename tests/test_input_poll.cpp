@@ -360,29 +360,40 @@ TEST(Gamepads, MappedOntoTheStandardLayout) {
 }
 
 // The press latch between window events and polls. Each step is one poll:
-// the presses the window reported since the previous poll, whether the key
-// is down at the poll, and what the poll must read.
-TEST(TapLatch, APressReadsAsDownForExactlyOnePollMore) {
-    struct Step { int presses, downNow, reads; };
+// the changes the window reported since the previous poll ('d' down, 'u'
+// up), whether the key is down at the poll, and what the poll must read.
+TEST(TapLatch, EveryPressAndReleaseReadsForAtLeastOnePoll) {
+    struct Step { const char* events; int downNow, reads; };
     struct Case { const char* what; std::vector<Step> steps; } cases[] = {
-        {"tap between two polls", {{1, 0, 1}, {0, 0, 0}, {0, 0, 0}}},
-        {"two taps between two polls read as one", {{2, 0, 1}, {0, 0, 0}}},
-        {"held over three polls, then released", {{1, 1, 1}, {0, 1, 1}, {0, 1, 1}, {0, 0, 0}}},
-        {"pressed, seen held, released before the next poll", {{1, 1, 1}, {0, 0, 0}}},
-        {"released and tapped again while seen held", {{1, 1, 1}, {1, 0, 1}, {0, 0, 0}}},
-        {"nothing happens", {{0, 0, 0}, {0, 0, 0}}},
+        {"tap between two polls", {{"du", 0, 1}, {"", 0, 0}, {"", 0, 0}}},
+        {"two taps between two polls read as two presses", {{"dudu", 0, 1}, {"", 0, 0}, {"", 0, 1}, {"", 0, 0}}},
+        {"held over three polls, then released", {{"d", 1, 1}, {"", 1, 1}, {"", 1, 1}, {"u", 0, 0}}},
+        {"pressed, seen held, released before the next poll", {{"d", 1, 1}, {"u", 0, 0}}},
+        {"released and pressed again while seen held", {{"d", 1, 1}, {"ud", 1, 0}, {"", 1, 1}, {"u", 0, 0}}},
+        {"released and tapped again while seen held", {{"d", 1, 1}, {"udu", 0, 0}, {"", 0, 1}, {"", 0, 0}}},
+        {"repeated presses of a held key are one press", {{"d", 1, 1}, {"dd", 1, 1}, {"", 1, 1}}},
+        {"nothing happens", {{"", 0, 0}, {"", 0, 0}}},
+        {"a release whose press was never reported", {{"u", 0, 0}, {"", 0, 0}}},
     };
     for (int code : {0, 32, 348, ZOLTSys::kTapMouseLeft, ZOLTSys::kTapMouseRight}) {
         for (const auto& c : cases) {
             ZOLTSys::TapLatch latch;
             int poll = 0;
             for (const Step& s : c.steps) {
-                for (int i = 0; i < s.presses; i++) latch.Press(code);
+                for (const char* e = s.events; *e; e++) latch.Change(code, *e == 'd');
                 EXPECT_EQ(latch.Take(code, s.downNow), s.reads) << c.what << ", code " << code << ", poll " << poll;
                 poll++;
             }
         }
     }
+    // A key mashed while the machine stalls: the kept changes come out one
+    // per poll, and the latest state is never lost.
+    ZOLTSys::TapLatch mashed;
+    for (int i = 0; i < 50; i++) mashed.Change(65, i % 2 == 0);
+    std::vector<int> reads;
+    for (int poll = 0; poll < ZOLTSys::TapLatch::kMaxPending + 2; poll++) reads.push_back(mashed.Take(65, 0));
+    EXPECT_EQ(reads, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0, 0, 0}));
+
     // Codes outside the table neither write nor read past it.
     ZOLTSys::TapLatch latch;
     latch.Press(-1);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
@@ -86,6 +87,11 @@ TEST_F(InputWindow, HeldKeyReachesFixedKeysAndBoundControls) {
     EXPECT_EQ(Core->Joy(10), 0.0f);
 
     Core->LockForGet();
+    // One poll with nothing held lifts the lock; a press made before it
+    // (a slow first poll on a loaded machine) would count as held over.
+    ASys.SwapAndPoll();
+    Core->PollInput(1);
+    ASSERT_EQ(Core->GetKey(), -1);
     Xdotool("keydown Left sleep 0.1 keyup Left");
     int caught = -1;
     EXPECT_TRUE(PumpUntil([&] { return (caught = Core->GetKey()) != -1; }));
@@ -108,6 +114,40 @@ TEST_F(InputWindow, InstantTapsAndClicksReadAsDownForOnePoll) {
         EXPECT_EQ(PollsDown([&] { return Core->MouseDown() == 1; }), 1) << "left click " << click;
         ASSERT_EQ(std::system("xdotool click 3 >/dev/null 2>&1"), 0);
         EXPECT_EQ(PollsDown([&] { return ASys.Touch[0][6] != 0; }), 1) << "right click " << click;
+    }
+}
+
+// A slow frame lets several changes of one key reach GLFW before the next
+// poll. Each press must still count: the polls read them one by one.
+TEST_F(InputWindow, ChangesBetweenTwoPollsReadOneAPoll) {
+    const int kN = 78;  // the N key: fixed key 15
+    struct Case { const char* what; bool held; const char* xdotool; std::vector<int> reads; } cases[] = {
+        {"released and pressed again while held", true, "keyup n keydown n", {0, 1}},
+        {"a double tap", false, "key n key n", {1, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        if (c.held) {
+            ASSERT_EQ(std::system("xdotool keydown n >/dev/null 2>&1"), 0);
+            ASSERT_TRUE(PumpUntil([&] { return Core->PlayKey(15) == 1; })) << c.what << ": N never seen down";
+        }
+        ASSERT_EQ(std::system(("xdotool " + std::string(c.xdotool) + " >/dev/null 2>&1").c_str()), 0);
+        // Let the window take the events without polling in between.
+        bool arrived = false;
+        for (long long give_up = ASys.ClockMs() + 20000; !arrived && ASys.ClockMs() < give_up;) {
+            ASys.SwapAndPoll();
+            arrived = ASys.Taps.Pending[kN] == c.reads.size();
+            if (!arrived) ASys.SleepMs(10);
+        }
+        ASSERT_TRUE(arrived) << c.what << ": waited for " << c.reads.size() << " changes of N, saw "
+                             << (int)ASys.Taps.Pending[kN];
+        std::vector<int> reads;
+        for (size_t i = 0; i < c.reads.size(); i++) {
+            Core->PollInput(1);
+            reads.push_back(Core->PlayKey(15));
+        }
+        EXPECT_EQ(reads, c.reads) << c.what;
+        std::system("xdotool keyup n >/dev/null 2>&1");
+        PumpUntil([&] { return Core->PlayKey(15) == 0 && ASys.Taps.Pending[kN] == 0; });
     }
 }
 

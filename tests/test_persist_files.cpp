@@ -9,6 +9,8 @@
 
 #include "test_persist_fixture.h"
 
+#include <cerrno>
+
 //------------------------------------------------------------------------
 // Staged save: duration, sizes, layout
 //------------------------------------------------------------------------
@@ -400,6 +402,27 @@ TEST_F(PersistTest, FailedFlushKeepsOldFilesAndShowsTheNoteOnce) {
 }
 
 // A part file left by a save that was cut short goes at the next start.
+// Start-up could not create the player's folder: the note on screen gives
+// the same reason as the log line of that start-up.
+TEST_F(PersistTest, SaveIntoAFolderThatCouldNotBeMadeGivesTheFolderReason) {
+    struct Case { int folderError; const char* want; } cases[] = {
+        {EACCES, "Settings could not be saved: folder not writable"},
+        {EROFS, "Settings could not be saved: read-only disk"},
+    };
+    for (const auto& c : cases) {
+        snprintf(G.home, sizeof G.home, "%s/never/made", dir.c_str());
+        G.FolderError = c.folderError;
+        G.SaveNoteShown = 0;
+        testing::internal::CaptureStdout();
+        RunSave();
+        testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(G.SaveNote, c.want);
+    }
+    G.FolderError = 0;
+    G.SaveNoteShown = 0;
+    G.SaveNoteTimer = 0;
+}
+
 TEST_F(PersistTest, LeftoverPartFilesGoOnLoad) {
     for (std::string name : {std::string("Settings.sav.part"), ScoreName() + ".part"}) {
         std::ofstream(Path(name)) << "half a save";

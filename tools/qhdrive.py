@@ -7,6 +7,8 @@ window, presses keys and waits for what the game logs in answer (screen
 changes, keys read, screenshots written), never for a fixed time; takes
 the game's own F10 screenshots and reads the process's memory.
 """
+import ctypes
+import ctypes.util
 import glob
 import os
 import re
@@ -18,6 +20,8 @@ import time
 
 # Generous: a loaded machine can run the game at a few frames a second.
 STEP_TIMEOUT = 60.0
+# Keys that leave screens; see Game.wait_back_ready.
+BACK_KEYS = ("Escape", "BackSpace")
 
 
 class DriveError(Exception):
@@ -38,6 +42,42 @@ def hold(key, seconds=0.2, settle=0.2):
     xdo("keyup", key)
     if settle:
         time.sleep(settle)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(win):
+    """Asks window `win` (an id as xdotool prints it) to close as a window
+    manager would: a WM_DELETE_WINDOW message. xdotool's windowclose
+    destroys the window under the program instead."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x11.XOpenDisplay(None)
+    if not d:
+        raise DriveError("cannot open the display to close window %s" % win)
+    e = _XEvent()
+    e.xclient.type = 33  # ClientMessage
+    e.xclient.window = int(win)
+    e.xclient.message_type = x11.XInternAtom(d, b"WM_PROTOCOLS", 0)
+    e.xclient.format = 32
+    e.xclient.data[0] = x11.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(d, int(win), 0, 0, ctypes.byref(e))
+    x11.XSync(d, 0)
+    x11.XCloseDisplay(d)
 
 
 def display_answers():
@@ -157,8 +197,27 @@ class Game:
         what = "screen %s%s" % (" or ".join(repr(n) for n in names), " after " + step if step else "")
         return self.wait_log(r"Screen: (%s)$" % alt, timeout, after, what).group(1)
 
+    def wait_back_ready(self, timeout=STEP_TIMEOUT):
+        """Waits until the game takes Escape and Backspace: it ignores them
+        until they have been quiet for a moment on the screen showing, and
+        then logs "Back keys ready"."""
+        deadline = time.time() + timeout
+        while True:
+            log = self.log_text()[self.start:]
+            since = [m.start() for m in re.finditer(r"Screen: |Input: key (97|99) (down|up)", log)]
+            ready = log.rfind("Back keys ready")
+            if ready >= 0 and ready > max(since, default=-1):
+                return
+            if self.proc.poll() is not None:
+                raise DriveError("game exited (code %s) while waiting for the back keys" % self.proc.returncode)
+            if time.time() > deadline:
+                raise DriveError("waited %.0f s for \"Back keys ready\"; last screen %r" % (timeout, self.screen()))
+            time.sleep(0.05)
+
     def press(self, key, screens, seconds=0.1):
         """Presses key and waits for the game to show one of the screens."""
+        if key in BACK_KEYS:
+            self.wait_back_ready()
         at = self.mark()
         hold(key, seconds, settle=0)
         return self.wait_screen(screens, at, step="pressing " + key)

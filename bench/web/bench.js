@@ -132,7 +132,18 @@ async function web() {
       const z = await page.evaluate(() => [window.qhBench.frames, performance.now()]);
       return (z[0] - a[0]) * 1000 / (z[1] - a[1]);
     };
+    // Time the page's main thread spends in each loop pass (update, render
+    // and the WebGL calls it queues), through the loop's own hooks.
+    const startPassTiming = () => page.evaluate(() => {
+      window.qhPass = { n: 0, ms: 0 };
+      let t0 = 0;
+      Module.preMainLoop = () => { t0 = performance.now(); };
+      Module.postMainLoop = () => { window.qhPass.n++; window.qhPass.ms += performance.now() - t0; };
+    });
+    const passMs = () => page.evaluate(() => window.qhPass.ms / Math.max(1, window.qhPass.n));
+    await startPassTiming();
     const title = await sampleRates({}, wait, at, /$^/);
+    const titlePass = await passMs();
     const titleDisplay = await browserFps(2000);
     await page.focus('#canvas');
     for (const screen of ['speed', 'round']) {
@@ -150,9 +161,11 @@ async function web() {
       }
     }
     at = page.qhLog.lines.length;
+    await startPassTiming();
     const roundDisplay = browserFps(2000);
     const round = await sampleRates({}, wait, at, /Screen: over$/);
-    return { title, round, titleDisplay, roundDisplay: await roundDisplay, firstTitleMs, downloaded, problems: page.qhLog.problems };
+    const roundPass = await passMs();
+    return { title, round, titleDisplay, titlePass, roundPass, roundDisplay: await roundDisplay, firstTitleMs, downloaded, problems: page.qhLog.problems };
   } finally {
     await b.close();
     server.close();
@@ -166,8 +179,8 @@ async function web() {
   const fmt = (v) => `${median(v).toFixed(1)} (${v.map((x) => x.toFixed(0)).join(' ')})`;
   const pct = (a, b) => `${(100 * median(a) / median(b)).toFixed(0)} %`;
   console.log(`Web build against desktop build at 800 x 600, ${SAMPLES} one-second samples each (median, samples)`);
-  console.log(`  title: desktop ${fmt(d.title)} fps, web ${fmt(w.title)} fps = ${pct(w.title, d.title)} of desktop (browser display frames ${w.titleDisplay.toFixed(1)} a second)`);
-  console.log(`  round: desktop ${fmt(d.round)} fps, web ${fmt(w.round)} fps = ${pct(w.round, d.round)} of desktop (browser display frames ${w.roundDisplay.toFixed(1)} a second)`);
+  console.log(`  title: desktop ${fmt(d.title)} fps, web ${fmt(w.title)} fps = ${pct(w.title, d.title)} of desktop (browser display frames ${w.titleDisplay.toFixed(1)} a second, page main thread ${w.titlePass.toFixed(1)} ms a pass)`);
+  console.log(`  round: desktop ${fmt(d.round)} fps, web ${fmt(w.round)} fps = ${pct(w.round, d.round)} of desktop (browser display frames ${w.roundDisplay.toFixed(1)} a second, page main thread ${w.roundPass.toFixed(1)} ms a pass)`);
   console.log(`  first title frame: ${(w.firstTitleMs / 1000).toFixed(2)} s after opening the page from 127.0.0.1 (goal 3 s)`);
   console.log(`  downloaded: ${(w.downloaded.raw / 1e6).toFixed(2)} MB raw, ${(w.downloaded.gzip / 1e6).toFixed(2)} MB gzip (goal 4 MB) in ${w.downloaded.files.join(' ')}`);
   if (w.problems.length) console.log(`  page problems: ${w.problems.join('; ')}`);

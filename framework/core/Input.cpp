@@ -69,7 +69,7 @@ void ZOLTCore::PollInput(int invertY) {
         if (!s.Keys[81] || !s.Keys[48 + digit]) continue;
         shapeHeld = 1;
         int w = 0, h = 0;
-        if (ShapeLatch == 0 && ZOLTSys::WindowShapeSize(digit, s.MonitorW, s.MonitorH, &w, &h) &&
+        if (ShapeLatch == 0 && TypingText == 0 && ZOLTSys::WindowShapeSize(digit, s.MonitorW, s.MonitorH, &w, &h) &&
             w > 0 && h > 0) {
             ASys.isFullscreen = 0;
             SetWindow(w, h);

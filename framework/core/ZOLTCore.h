@@ -51,6 +51,10 @@ public:
     int LoadTo = 0;
     int DebugMode = 0;
     int ScreenshotMode = 0;
+    // 1 while the game takes typed text: the letter and digit hot keys
+    // (Q + 1..7) do nothing, and a combination still held afterwards acts
+    // only once pressed again.
+    int TypingText = 0;
     int MixJoy = 1;
     int RealW = 0, RealH = 0;
     int zscrWide = 0, zscrHigh = 0;

@@ -117,24 +117,36 @@ int KeyDown(const ZOLTSys::InputSnapshot& s, int k) {
 //------------------------------------------------------------------------
 // [SECTION] Press latch
 //------------------------------------------------------------------------
-void ZOLTSys::TapLatch::Press(int code) {
-    if (code >= 0 && code < kCodes) Pressed[code] = 1;
+void ZOLTSys::TapLatch::Change(int code, int down) {
+    if (code < 0 || code >= kCodes) return;
+    int last = Shown[code] ^ (Pending[code] & 1);   // state after the pending changes
+    if ((down ? 1 : 0) == last) return;
+    if (Pending[code] < kMaxPending) {
+        Pending[code]++;
+    } else {
+        // Full: the newest change undoes the last one kept, so drop both;
+        // the state the key ends in stays right.
+        Pending[code]--;
+    }
 }
 
 int ZOLTSys::TapLatch::Take(int code, int downNow) {
     if (code < 0 || code >= kCodes) return downNow ? 1 : 0;
-    int down = downNow || Pressed[code];
-    Pressed[code] = 0;
-    return down ? 1 : 0;
+    if (Pending[code] > 0) {
+        Pending[code]--;
+        Shown[code] ^= 1;
+    } else {
+        Shown[code] = downNow ? 1 : 0;
+    }
+    return Shown[code];
 }
 
 //------------------------------------------------------------------------
 // [SECTION] Interpreting the snapshot
 //------------------------------------------------------------------------
 // Moves pointer record m to window pixel (x, y) in virtual-screen units,
-// its primary button down or not. An absent pointer lies at (0, 0), where
-// hit tests ignore it.
-void ZOLTSys::SetPointer(float* m, bool down, bool present, double x, double y) {
+// its primary button down or not.
+void ZOLTSys::SetPointer(float* m, bool down, double x, double y) {
     m[5] = down ? 1.0f : 0.0f;
     m[3] = m[1];
     m[4] = m[2];
@@ -144,9 +156,7 @@ void ZOLTSys::SetPointer(float* m, bool down, bool present, double x, double y) 
         m[3] = -100;
         m[4] = -100;
     }
-    if (!present) {
-        m[1] = m[2] = 0;
-    } else if (CanvasWidth > 0 && CanvasHeight > 0) {
+    if (CanvasWidth > 0 && CanvasHeight > 0) {
         float perPixel = ViewWidth / (float)CanvasWidth;
         m[1] = (float)((x - CanvasWidth / 2) * OverscanScaleX * perPixel + offx);
         m[2] = (float)((y - CanvasHeight / 2) * OverscanScaleY * perPixel + offy);
@@ -183,11 +193,14 @@ void ZOLTSys::PollInputB(int invertY) {
     // Pointer 0 from the mouse, in virtual-screen units; pointers 1 and up
     // from the further fingers on a touch screen.
     Touch[0][6] = s.MouseRight ? 1.0f : 0.0f;
-    SetPointer(Touch[0], s.MouseLeft != 0, true, s.CursorX, s.CursorY);
+    SetPointer(Touch[0], s.MouseLeft != 0, s.CursorX, s.CursorY);
     int fingers = s.Fingers < 0 ? 0 : (s.Fingers > kPointers - 1 ? kPointers - 1 : s.Fingers);
+    // A pointer without a finger is all zero (absent to the hit tests).
     for (int p = 1; p < kPointers; p++) {
-        bool on = p <= fingers;
-        SetPointer(Touch[p], on, on, on ? s.FingerX[p - 1] : 0, on ? s.FingerY[p - 1] : 0);
+        if (p <= fingers)
+            SetPointer(Touch[p], true, s.FingerX[p - 1], s.FingerY[p - 1]);
+        else
+            for (float& v : Touch[p]) v = 0;
     }
 
     for (const FixedKey& f : kFixedKeys)

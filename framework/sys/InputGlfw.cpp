@@ -61,15 +61,18 @@ ZOLTSys* gTapOwner = nullptr;
 GLFWkeyfun gChainedKey = nullptr;
 GLFWmousebuttonfun gChainedMouse = nullptr;
 
+// Key repeat (GLFW_REPEAT) is no change: a held key stays one press.
 void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
     if (action == GLFW_PRESS && gTapOwner) gTapOwner->Taps.Press(key);
+    if (action == GLFW_RELEASE && gTapOwner) gTapOwner->Taps.Release(key);
     if (gChainedKey) gChainedKey(w, key, scancode, action, mods);
 }
 
 void OnMouseButton(GLFWwindow* w, int button, int action, int mods) {
-    if (action == GLFW_PRESS && gTapOwner) {
-        if (button == GLFW_MOUSE_BUTTON_LEFT) gTapOwner->Taps.Press(ZOLTSys::kTapMouseLeft);
-        if (button == GLFW_MOUSE_BUTTON_RIGHT) gTapOwner->Taps.Press(ZOLTSys::kTapMouseRight);
+    if ((action == GLFW_PRESS || action == GLFW_RELEASE) && gTapOwner) {
+        int down = action == GLFW_PRESS ? 1 : 0;
+        if (button == GLFW_MOUSE_BUTTON_LEFT) gTapOwner->Taps.Change(ZOLTSys::kTapMouseLeft, down);
+        if (button == GLFW_MOUSE_BUTTON_RIGHT) gTapOwner->Taps.Change(ZOLTSys::kTapMouseRight, down);
     }
     if (gChainedMouse) gChainedMouse(w, button, action, mods);
 }
@@ -139,7 +142,6 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
         s.PadButtons[c] = buttonCount;
     }
 }
-
 
 void ZOLTSys::QueueText(unsigned codepoint) {
     if (PendingTextCount >= kTextChars) return;

@@ -106,7 +106,14 @@ ZOLTSys::FolderChoice ZOLTSys::ChooseFolders(const FolderFacts& f) {
     if (f.DataBeside) c.Data = f.ExeDir;
     else if (f.DataShared) c.Data = f.SharedDir;
     else c.Data = f.ExeDir;
-    if (!f.EnvHome.empty()) {
+    if (!f.EnvHome.empty() && f.EnvHome[0] != '/' && !f.WorkDir.empty()) {
+        // Made absolute once, so the folder stays the same whatever the
+        // working folder later is, and the log names the real place.
+        std::string rel = f.EnvHome;
+        while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
+        c.Files = f.WorkDir + (f.WorkDir.back() == '/' ? "" : "/") + rel;
+        c.Why = "QUILLHOP_HOME, relative to the working folder";
+    } else if (!f.EnvHome.empty()) {
         c.Files = f.EnvHome;
         c.Why = "QUILLHOP_HOME";
     } else if (portable && f.ExeWritable) {
@@ -134,6 +141,8 @@ ZOLTSys::FolderChoice ZOLTSys::LocateFolders_Sys(const char* argv0, int& err) {
     f.SharedDir = shared;
     f.ExeWritable = access(f.ExeDir.c_str(), W_OK) == 0;
     f.EnvHome = Env("QUILLHOP_HOME");
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) f.WorkDir = cwd;
     f.XdgDataHome = Env("XDG_DATA_HOME");
     f.UserHome = Env("HOME");
     if (f.UserHome.empty()) {

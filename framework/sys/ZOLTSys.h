@@ -275,19 +275,29 @@ public:
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
     int SnapInjected = 0;
-    // Presses the window reported since the last device read. A key or
-    // button pressed and released between two polls still reads as down for
-    // exactly one poll; a held key reads as it is. Codes 0..349 are keys,
-    // kTapMouseLeft and kTapMouseRight the two mouse buttons.
+    // Presses and releases the window reported that no poll has shown yet.
+    // Each poll shows at most one of them, oldest first, so every press
+    // reads as down for at least one poll and every release as up: a tap
+    // between two polls reads as one press, a key released and pressed again
+    // between two polls as two. With nothing pending a key reads as it is.
+    // Codes 0..349 are keys, kTapMouseLeft and kTapMouseRight the two mouse
+    // buttons.
     static constexpr int kTapMouseLeft = kKeyCodes;
     static constexpr int kTapMouseRight = kKeyCodes + 1;
     struct TapLatch {
         static constexpr int kCodes = kKeyCodes + 2;
-        unsigned char Pressed[kCodes] = {0};
-        // Notes a press; codes outside 0..kCodes-1 are ignored.
-        void Press(int code);
-        // 1 when the control is down now or was pressed since the last
-        // Take of this code; forgets the press.
+        // Transitions kept per code: a key mashed on a stalled machine
+        // catches up within this many polls once the machine does.
+        static constexpr int kMaxPending = 8;
+        unsigned char Pending[kCodes] = {0};   // changes not shown yet
+        unsigned char Shown[kCodes] = {0};     // what the last Take read
+        // Notes a change to down (1) or up (0); a change to the state it is
+        // already in, and codes outside 0..kCodes-1, are ignored.
+        void Change(int code, int down);
+        void Press(int code) { Change(code, 1); }
+        void Release(int code) { Change(code, 0); }
+        // The state this poll reads: the oldest pending change, or downNow
+        // when none is pending.
         int Take(int code, int downNow);
     };
     TapLatch Taps;
@@ -322,7 +332,7 @@ public:
     int PadCounts(int c);
     void PollInputB(int invertY);
     // Moves one pointer record (see PollInputB).
-    void SetPointer(float* m, bool down, bool present, double x, double y);
+    void SetPointer(float* m, bool down, double x, double y);
     void PollRedef();
     void FlushKeys();
     int IsBut(int n);
@@ -388,6 +398,7 @@ public:
         std::string SharedDir;        // ExeDir/../share/quillhop, resolved
         bool ExeWritable = false;
         std::string EnvHome;          // QUILLHOP_HOME
+        std::string WorkDir;          // the working folder (a relative QUILLHOP_HOME starts there)
         std::string XdgDataHome;      // XDG_DATA_HOME
         std::string UserHome;         // HOME (or the password database's)
     };

@@ -181,6 +181,38 @@ const CASES = [
     },
   },
   {
+    // A gamepad in the browser's standard layout: seen once at rest, then
+    // its A button confirms the title's start.
+    name: 'standard_gamepad_starts',
+    async run(t) {
+      const page = await openPage(t.browser);
+      await page.evaluateOnNewDocument(() => {
+        const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+        window.qhPad = { id: 'Test pad (standard)', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+          axes: [0, 0, 0, 0], buttons };
+        navigator.getGamepads = () => [window.qhPad, null, null, null];
+      });
+      await page.goto(`${t.url}/index.html?size=800x600`);
+      await waitLog(page, /Screen: title$/, { timeout: STEP_MS, step: 'the title screen after loading' });
+      await waitLog(page, /Controller ID 'Test pad \(standard\)'/, { timeout: STEP_MS, step: 'the gamepad seen at rest' });
+      const at = mark(page);
+      for (let attempt = 1; ; attempt++) {
+        await page.evaluate((down) => Object.assign(window.qhPad.buttons[0], { pressed: down, value: down ? 1 : 0 }), true);
+        try {
+          await waitLog(page, /Screen: speed$/, { from: at, timeout: attempt === 6 ? STEP_MS : 3000, step: 'the speed menu after A on the gamepad' });
+          break;
+        } catch (e) {
+          if (attempt === 6) throw e;
+        } finally {
+          await page.evaluate(() => Object.assign(window.qhPad.buttons[0], { pressed: false, value: 0 }));
+        }
+        // Two display frames: the game's loop has polled the release.
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      }
+      return page;
+    },
+  },
+  {
     // Another window in front, or the tab hidden, freezes the game like an
     // unfocused desktop window: at most one frame each 150 ms; it plays on
     // when the page is in front again.

@@ -104,7 +104,11 @@ void FirstGesture() {
 }
 
 void ReleaseAll() {
+    for (int k = 0; k < ZOLTSys::kKeyCodes; k++)
+        if (KeyHeld[k]) ASys.Taps.Release(k);
     memset(KeyHeld, 0, sizeof KeyHeld);
+    if (MouseHeld[0]) ASys.Taps.Release(ZOLTSys::kTapMouseLeft);
+    if (MouseHeld[1]) ASys.Taps.Release(ZOLTSys::kTapMouseRight);
     MouseHeld[0] = MouseHeld[1] = 0;
     TouchId = -1;
     ExtraCount = 0;
@@ -121,6 +125,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
     int code = KeyCode(e->code);
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         FirstGesture();
+        // Key repeat is no change: a held key stays one press.
         if (code >= 0) {
             if (!e->repeat) ASys.Taps.Press(code);
             KeyHeld[code] = 1;
@@ -128,6 +133,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
         unsigned ch = (e->ctrlKey || e->metaKey) ? 0 : TypedChar(e->key);
         if (ch) ASys.QueueText(ch);
     } else if (code >= 0) {
+        ASys.Taps.Release(code);
         KeyHeld[code] = 0;
     }
     return BrowserKey(e) ? EM_FALSE : EM_TRUE;
@@ -145,14 +151,18 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
         }
     } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && b >= 0) {
         MouseHeld[b] = 0;
+        ASys.Taps.Release(b == 0 ? ZOLTSys::kTapMouseLeft : ZOLTSys::kTapMouseRight);
     }
     return type == EMSCRIPTEN_EVENT_MOUSEMOVE ? EM_FALSE : EM_TRUE;
 }
 
 // A release anywhere on the page ends a press that began on the canvas.
 EM_BOOL OnMouseUpAnywhere(int, const EmscriptenMouseEvent* e, void*) {
-    if (e->button == 0) MouseHeld[0] = 0;
-    if (e->button == 2) MouseHeld[1] = 0;
+    int b = e->button == 0 ? 0 : (e->button == 2 ? 1 : -1);
+    if (b >= 0 && MouseHeld[b]) {
+        MouseHeld[b] = 0;
+        ASys.Taps.Release(b == 0 ? ZOLTSys::kTapMouseLeft : ZOLTSys::kTapMouseRight);
+    }
     return EM_FALSE;
 }
 
@@ -180,6 +190,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
             PointerY = t.targetY;
             if (ends) {
                 MouseHeld[0] = 0;
+                ASys.Taps.Release(ZOLTSys::kTapMouseLeft);
                 TouchId = -1;
             }
             continue;
@@ -208,6 +219,13 @@ void NoteFocus(int focused, int visible) {
     if (now == before) return;
     if (!now) ReleaseAll();
     ASys.Debuglog(now ? "Page: in front again" : (visible ? "Page: lost the focus" : "Page: hidden"));
+}
+
+// Keys released while the canvas had no focus never reach it: let go of
+// everything when it loses the focus.
+EM_BOOL OnCanvasBlur(int, const EmscriptenFocusEvent*, void*) {
+    ReleaseAll();
+    return EM_FALSE;
 }
 
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
@@ -279,6 +297,7 @@ void ZOLTSys::HookInputEvents() {
     emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
     emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
     emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_blur_callback(kCanvas, nullptr, EM_TRUE, OnCanvasBlur);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
@@ -287,8 +306,8 @@ void ZOLTSys::HookInputEvents() {
     PageFocused = EM_ASM_INT({ return document.hasFocus() ? 1 : 0; });
 }
 
-// Fills the snapshot from what the page's events left. A press released
-// before this reading still reads as down once (the press latch).
+// Fills the snapshot from what the page's events left. Presses and
+// releases between two readings each show, one per reading (the latch).
 void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     s = InputSnapshot();
     if (!window) return;

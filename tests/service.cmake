@@ -1,0 +1,19 @@
+# The score service (server/), started for real: tools/scoreserver.py under
+# gunicorn, against SQLite and against a PostgreSQL server each run starts
+# itself (skipped, saying why, where PostgreSQL is not installed); nginx in
+# front of it as deploy/ sets it up. Debian's Python, where gunicorn and the
+# drivers are installed.
+find_program(QH_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+foreach(case SqliteTest PostgresTest)
+  add_test(NAME service_${case}
+    COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v test_service.${case}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)
+  set_tests_properties(service_${case} PROPERTIES LABELS service TIMEOUT 900
+    ENVIRONMENT PYTHONDONTWRITEBYTECODE=1
+    SKIP_REGULAR_EXPRESSION "skipped '")
+endforeach()
+add_test(NAME service_deploy
+  COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v test_deploy
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)
+set_tests_properties(service_deploy PROPERTIES LABELS service TIMEOUT 600
+  ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
