@@ -213,6 +213,7 @@ void MyGame::Update() {
         return;
     }
     LoopTarget();
+    PollOnlineScores();
     SaveBit();
     if (EndState != 0) {
         EndTimer += FrameFactor;

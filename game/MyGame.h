@@ -165,6 +165,11 @@ public:
     // Ends one file of the staged save: close, then replace the old file or
     // keep it, remove the part file and note the failure.
     void FinishSaveFile(const char* what, const std::string& final, long long size);
+    // Shows text as the note (once per run: later calls are ignored).
+    void ShowSaveNote(const char* text);
+    // Notes, once, that the player's files cannot outlast this run.
+    void CheckStorage();
+    int StorageNoted = 0;
     void DrawSaveNote();
 
     // Reads the deployment config: server host and port, scramble keyword.
@@ -182,6 +187,11 @@ public:
     std::string ScoreRecord(int extra);
     // Fills the online tables from the framed reply text.
     void ParseOnlineScores(const std::string& reply);
+    // 1 while a score exchange runs; its reply is applied when it comes.
+    int OnlinePending = 0;
+    // Applies the reply of the running exchange once it has ended (called
+    // by every update; the desktop's reply is there at once).
+    void PollOnlineScores();
 
     void Save();
     void SaveBit();

@@ -151,12 +151,13 @@ void MyGame::ParseOnlineScores(const std::string& reply) {
     }
 }
 
-// Sends the player's best and latest scores per speed and reads back the
-// online tables. Nothing is sent without an online name, a configured
-// host or a keyword.
+// Sends the player's best and latest scores per speed; the online tables
+// of the reply are applied when it comes (PollOnlineScores). Nothing is
+// sent without an online name, a configured host or a keyword.
 void MyGame::SendScores(int extra) {
     OnlineAvailable = 0;
     OnlinePageShown = 0;
+    OnlinePending = 0;  // a reply still on its way is of no use now
     if (ShowName() == "Enter Your Name") return;
     if (!ServerHost[0]) {
         Debuglog("Scores: [server] no score server configured, nothing sent");
@@ -170,7 +171,18 @@ void MyGame::SendScores(int extra) {
     Debuglog("Sending Highscores");
     std::string host = ServerHost;
     if (ServerPort != 80) host += fstr(":%d", ServerPort);
-    std::string reply = GetURL(host, fstr("Scores.php?Game=%04d&Score=", GameNum), record);
+    StartURL(host, fstr("Scores.php?Game=%04d&Score=", GameNum), record);
+    OnlinePending = 1;
+    PollOnlineScores();
+}
+
+// Applies the reply once the exchange has ended; the game keeps running
+// (and drawing) while it waits.
+void MyGame::PollOnlineScores() {
+    if (!OnlinePending) return;
+    std::string reply;
+    if (!URLReply(reply)) return;
+    OnlinePending = 0;
     ParseOnlineScores(reply);
     if (OnlineAvailable) {
         std::string firsts;

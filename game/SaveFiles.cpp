@@ -118,12 +118,26 @@ void MyGame::FinishSaveFile(const char* what, const std::string& final, long lon
     // folder: the reason is the folder's, the one the log gave then.
     if (FolderError != 0 && (SaveError == ENOENT || SaveError == ENOTDIR)) SaveError = FolderError;
     std::string why = SaveError ? FileErrorText(SaveError) : std::string("incomplete file");
-    if (!SaveNoteShown) {
-        SaveNoteShown = 1;
-        SaveNoteTimer = 300;
-        snprintf(SaveNote, sizeof SaveNote, "%s could not be saved: %s", what, why.c_str());
-        Debuglog(fstr("Note shown: %s", SaveNote));
-    }
+    ShowSaveNote(fstr("%s could not be saved: %s", what, why.c_str()));
+}
+
+void MyGame::ShowSaveNote(const char* text) {
+    if (SaveNoteShown) return;
+    SaveNoteShown = 1;
+    SaveNoteTimer = 300;
+    snprintf(SaveNote, sizeof SaveNote, "%s", text);
+    Debuglog(fstr("Note shown: %s", SaveNote));
+}
+
+// Where files live only for the session unless a store keeps them (a
+// browser), a store that fails is told once; play goes on either way.
+void MyGame::CheckStorage() {
+    if (StorageNoted) return;
+    std::string why = StorageTrouble();
+    if (why.empty()) return;
+    StorageNoted = 1;
+    Debuglog(fstr("Save: [storage] %s", why.c_str()));
+    ShowSaveNote(fstr("Settings and scores will not be kept: %s", why.c_str()));
 }
 
 // The failed-save note, across the top of the screen (clear of the menus),
@@ -164,6 +178,7 @@ void MyGame::Save() { SaveStage = 1; }
 // One step of the staged save (about sixty updates in all), with the
 // spinning indicator in the bottom-right corner.
 void MyGame::SaveBit() {
+    CheckStorage();
     DrawSaveNote();
     if (SaveStage <= 0) return;
 
@@ -331,6 +346,9 @@ void MyGame::Load() {
 
     std::string id = Strip(SixDigitString(Settings[24], Settings[25], Settings[26]));
     Debuglog(fstr("User ID '%s'", id.c_str()));
+    int b = Settings[101] * 20;
+    Debuglog(fstr("Scores: [local] %d rounds played, speed %d best %d latest %d", PlayCount, Settings[101],
+                  ScoreTable[b], ScoreTable[b + 5]));
     ShowStartWindow();
     SendScores(0);
 }

@@ -36,7 +36,9 @@ import sys
 import threading
 import time
 
-HEAD = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"
+# Every reply may be read by a page of any origin (the browser tests).
+CORS = b"Access-Control-Allow-Origin: *\r\n"
+HEAD = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + CORS + b"Connection: close\r\n\r\n"
 DATA = b"[-\r\nData-]"
 END = b"[-\r\nEnd-]"
 REASONS = {200: "OK", 301: "Moved Permanently", 302: "Found", 404: "Not Found", 500: "Internal Server Error"}
@@ -69,7 +71,7 @@ def read_file(path):
 
 def sized_head(code, length, extra=b""):
     return (b"HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n" %
-            (code, REASONS.get(code, "Status").encode(), length)) + extra + b"Connection: close\r\n\r\n"
+            (code, REASONS.get(code, "Status").encode(), length)) + CORS + extra + b"Connection: close\r\n\r\n"
 
 
 def pieces(conn, parts, pause):

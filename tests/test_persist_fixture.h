@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "MyGame.h"
 #include "ZOLTSys.h"
 
@@ -26,7 +28,9 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = testing::TempDir() + "qh_persist_" + name;
+        // The process id keeps runs from other checkouts on this machine
+        // out of each other's folders.
+        dir = testing::TempDir() + "qh_persist_" + std::to_string(getpid()) + "_" + name;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         snprintf(G.home, sizeof G.home, "%s", dir.c_str());

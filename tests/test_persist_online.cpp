@@ -298,6 +298,52 @@ TEST_F(OnlineTest, RequestLineIsEscapedAndHeadersFixed) {
     EXPECT_EQ(ASys.URLGrabbed.substr(0, 21), "GET /x%20y HTTP/1.1\r\n");
 }
 
+// The started form sends the same request and hands its reply over once.
+TEST_F(OnlineTest, StartedExchangeHandsItsReplyOverOnce) {
+    std::string reply = "untouched";
+    EXPECT_EQ(G.URLReply(reply), 0) << "nothing was started";
+    EXPECT_EQ(reply, "untouched");
+    Helper echo({ServerScript(), "echo"});
+    PointAt(echo);
+    G.StartURL(echo.Host(), "Scores.php?Game=0001&Score=", "a b");
+    ASSERT_EQ(G.URLReply(reply), 1);
+    EXPECT_EQ(reply.substr(0, 44), "GET /Scores.php?Game=0001&Score=a*!U!*b HTTP");
+    EXPECT_EQ(G.URLReply(reply), 0) << "the same reply handed over twice";
+}
+
+// In a browser the reply comes some updates after the start. The tables
+// are applied when it comes, once; a reply that a later submission made
+// stale (here one that sends nothing) is never applied.
+TEST_F(OnlineTest, RepliesAreAppliedWhenTheyComeAndOnlyOnce) {
+    testing::internal::CaptureStdout();
+    G.OnlineAvailable = 0;
+    G.OnlinePending = 1;
+    ASys.URLState = 1;
+    ASys.URLGrabbed = Block("OnlineScores", {{"LATE", 77}});
+    G.PollOnlineScores();
+    EXPECT_EQ(G.OnlineAvailable, 0) << "applied while the exchange still ran";
+    ASys.URLState = 2;
+    G.PollOnlineScores();
+    EXPECT_EQ(G.OnlineAvailable, 1);
+    EXPECT_EQ(G.OnlineScore[20], 77);
+    G.OnlineScore[20] = 0;
+    G.PollOnlineScores();
+    EXPECT_EQ(G.OnlineScore[20], 0) << "the same reply applied twice";
+
+    G.OnlinePending = 1;
+    ASys.URLState = 1;
+    SetPlayer("ALICEA", "");
+    G.SendScores(0);
+    ASys.URLState = 2;
+    G.PollOnlineScores();
+    EXPECT_EQ(G.OnlineAvailable, 0) << "a stale reply was applied";
+    std::string log = testing::internal::GetCapturedStdout();
+    size_t received = 0;
+    for (size_t at = log.find("tables received"); at != std::string::npos; at = log.find("tables received", at + 1))
+        received++;
+    EXPECT_EQ(received, 1u) << log;
+}
+
 TEST_F(OnlineTest, HostsThatCouldChangeTheRequestAreRefused) {
     for (const char* host : {"a b", "x\r\nEvil: 1", "h:0", "h:99999", "h:8a", "", "[::1", "a:1:2"}) {
         ASys.URLGrabbed = "previous";

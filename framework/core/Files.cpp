@@ -38,6 +38,7 @@ int ZOLTCore::FileError() { return ASys.FileError_Sys(); }
 std::string ZOLTCore::FileErrorText(int err) { return ZOLTSys::ErrorText(err); }
 int ZOLTCore::FileExists(std::string name) { return ASys.FileExists_Sys(HomePath(FilesFolder(), name).c_str()); }
 int ZOLTCore::RemoveFile(std::string name) { return ASys.RemoveFile_Sys(HomePath(FilesFolder(), name).c_str()); }
+std::string ZOLTCore::StorageTrouble() { return ASys.StorageTrouble_Sys(); }
 
 //------------------------------------------------------------------------
 // [SECTION] Writing
@@ -74,7 +75,11 @@ int ZOLTCore::FileSeek(int pos) { return ASys.FileSeek_Sys(pos); }
 
 // Replaces final by part once part is complete (see the header).
 int ZOLTCore::ReplaceFile(std::string part, std::string final, long long size) {
-    return ASys.ReplaceFile_Sys(HomePath(FilesFolder(), part).c_str(), HomePath(FilesFolder(), final).c_str(), size);
+    int rc = ASys.ReplaceFile_Sys(HomePath(FilesFolder(), part).c_str(), HomePath(FilesFolder(), final).c_str(), size);
+    // A finished file is the moment the folder is whole again: where files
+    // need copying to lasting storage, this is when.
+    if (rc == 0) ASys.KeepFiles_Sys();
+    return rc;
 }
 
 //------------------------------------------------------------------------

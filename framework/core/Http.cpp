@@ -63,5 +63,18 @@ std::string ZOLTCore::GetURL(std::string host, std::string path, std::string dat
     return ASys.URLGrabbed;
 }
 
+// Starts the same exchange as GetURL; the reply comes through URLReply.
+void ZOLTCore::StartURL(std::string host, std::string path, std::string data) {
+    ASys.URLUserAgent = fstr("%s/%d ZOLTFrame/v0.95", GameTitle, GameVersion);
+    ASys.URLStart(host, path + EscapeURLData(data));
+}
+
+// 1 once the exchange started last has ended, with its framed text.
+int ZOLTCore::URLReply(std::string& reply) {
+    if (!ASys.URLFinished()) return 0;
+    reply = ASys.URLGrabbed;
+    return 1;
+}
+
 // Opens an address in the user's browser; returns the opener's status.
 int ZOLTCore::OpenBrowser(std::string address) { return ASys.OpenBrowser_Sys(address); }

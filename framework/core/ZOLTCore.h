@@ -329,6 +329,9 @@ public:
     int FileExists(std::string name);
     // Deletes a file of the player's folder; 0 when it is gone.
     int RemoveFile(std::string name);
+    // Why the player's files cannot be kept beyond this run ("" while
+    // they can; only a browser's storage fails this way).
+    std::string StorageTrouble();
 
     // Folders. `home` holds the game's Data folder; the player's files
     // (settings, scores, screenshots) go in `userHome`, or in `home` while
@@ -442,7 +445,17 @@ public:
     //--------------------------------------------------------------------
     // [SECTION] HTTP
     //--------------------------------------------------------------------
+    // Blocks until the exchange ends (not possible in a browser: there it
+    // fails with a log line and returns "").
     std::string GetURL(std::string host, std::string path, std::string data);
+    // Starts the same exchange without waiting for it; its reply comes
+    // through URLReply. Starting another drops the one in flight (its reply
+    // is never delivered).
+    void StartURL(std::string host, std::string path, std::string data);
+    // 1, once, when the exchange started last has ended: reply holds the
+    // framed text ("" after a failure, which was logged). 0 while it runs
+    // or when none was started.
+    int URLReply(std::string& reply);
     int OpenBrowser(std::string address);
     // The data text made safe for a request line: the escape tokens,
     // control characters as %XX, bytes 128..255 dropped.

@@ -428,6 +428,12 @@ public:
     int FileExists_Sys(const char* path);
     // Deletes path; 0 on success or when it did not exist.
     int RemoveFile_Sys(const char* path);
+    // Called after a file of the player's folder was replaced or removed:
+    // where files live only for the session (a browser), the folder is
+    // copied to lasting storage. Nothing to do on the desktop.
+    void KeepFiles_Sys();
+    // Why the player's files cannot be kept ("" while they can).
+    std::string StorageTrouble_Sys();
 
     //--------------------------------------------------------------------
     // [SECTION] Program folders and quit signals (sys/Platform.cpp)
@@ -474,6 +480,19 @@ public:
     // host is "name" (port 80), "name:port" or "[v6]:port".
     void URLData(std::string host, std::string pathAndQuery);
     void URLDataOld(std::string host, std::string pathAndQuery);
+    // The exchange as the game runs it: URLStart begins it (on the desktop
+    // it runs to its end inside the call; in a browser it runs in the
+    // background) and URLFinished says, once, that it has ended with its
+    // result in URLGrabbed. A new start drops the exchange in flight.
+    void URLStart(std::string host, std::string pathAndQuery);
+    int URLFinished();
+    int URLState = 0;   // 0 none, 1 running, 2 ended and not yet reported
+    // The host split as URLData accepts it ("name", "name:port",
+    // "[v6]:port"); false for anything that could change a request.
+    static bool URLHostParts(const std::string& host, std::string& name, std::string& port);
+    // The request target with controls, space, DEL and bytes 128..255
+    // percent-encoded.
+    static std::string URLSafeTarget(const std::string& path);
     int OpenBrowser_Sys(std::string address);
     // Interprets a whole reply: status line and headers, a chunked, sized
     // or close-delimited body, then the text between "[-\r\nData-]" and
@@ -482,6 +501,12 @@ public:
     static bool URLParseReply(const std::string& raw, std::string& framed, std::string& failure);
     // True once a sized or chunked reply read so far has all its bytes.
     static bool URLReplyComplete(const std::string& raw);
+    // The same judgement for a reply whose status and whole body are
+    // already known (a browser hands them over decoded).
+    static bool URLJudgeReply(int status, const std::string& reason, const std::string& location,
+                              const std::string& body, std::string& framed, std::string& failure);
+    // Printable ASCII only, at most max characters.
+    static std::string URLPrintable(const std::string& s, size_t max);
 
     //--------------------------------------------------------------------
     // [SECTION] Clock, identity and logging

@@ -150,4 +150,30 @@ function readPixels(page, points) {
   }), points);
 }
 
-module.exports = { serve, launch, openPage, mark, waitLog, readPixels };
+// The longest wait for one step on a loaded machine (software WebGL).
+const STEP_MS = 90000;
+
+// Holds key until the log shows a line matching re, then lets go. A press
+// the game does not answer (its last release fell between two polls, so
+// its latch never opened) is released and made again, with a longer gap.
+async function pressUntil(page, key, re, step) {
+  const at = mark(page);
+  for (let attempt = 1; attempt <= 8; attempt++) {
+    await page.keyboard.down(key);
+    try {
+      return await waitLog(page, re, { from: at, timeout: attempt === 8 ? STEP_MS : 4000, step });
+    } catch (e) {
+      if (attempt === 8) throw e;
+    } finally {
+      await page.keyboard.up(key);
+    }
+    try {
+      return await waitLog(page, re, { from: at, timeout: 200 * attempt, step });
+    } catch (e) {
+      // not yet: press again
+    }
+  }
+  return null;
+}
+
+module.exports = { serve, launch, openPage, mark, waitLog, readPixels, pressUntil, STEP_MS };

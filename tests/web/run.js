@@ -8,7 +8,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, openPage, mark, waitLog, readPixels } = require('./browser');
+const { serve, launch, openPage, mark, waitLog, readPixels, pressUntil } = require('./browser');
 
 const ROOT = path.resolve(process.argv[2] || path.join(__dirname, '../../build-web'));
 const ONLY = process.argv.slice(3);
@@ -26,29 +26,6 @@ async function openGame(t, { touch = false, query = '' } = {}) {
   await waitLog(page, /^\s*\d+> Screen: title$/, { timeout: STEP_MS, step: 'the title screen after loading' });
   await page.focus('#canvas');
   return page;
-}
-
-// Holds key until the log shows a line matching re, then lets go. A press
-// the game does not answer (its last release fell between two polls, so
-// its latch never opened) is released and made again, with a longer gap.
-async function pressUntil(page, key, re, step) {
-  const at = mark(page);
-  for (let attempt = 1; attempt <= 8; attempt++) {
-    await page.keyboard.down(key);
-    try {
-      return await waitLog(page, re, { from: at, timeout: attempt === 8 ? STEP_MS : 4000, step });
-    } catch (e) {
-      if (attempt === 8) throw e;
-    } finally {
-      await page.keyboard.up(key);
-    }
-    try {
-      return await waitLog(page, re, { from: at, timeout: 200 * attempt, step });
-    } catch (e) {
-      // not yet: press again
-    }
-  }
-  return null;
 }
 
 // Where a point of the 800 x 600 canvas is on the page.
@@ -300,6 +277,8 @@ const CASES = [
       return page;
     },
   },
+  // Saves that survive a reload, online tables, storage that fails.
+  ...require('./saves_cases').CASES,
 ];
 
 async function main() {

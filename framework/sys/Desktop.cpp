@@ -1,0 +1,23 @@
+// Desktop.cpp - the desktop's halves of what a browser does differently:
+// the score exchange runs to its end inside its start call, and the
+// player's files are lasting as soon as they are written.
+#include "ZOLTSys.h"
+
+//------------------------------------------------------------------------
+// [SECTION] Score exchange
+//------------------------------------------------------------------------
+// The blocking fetch (it keeps the window answering while it waits); the
+// game picks the result up with URLFinished as it would a browser's.
+void ZOLTSys::URLStart(std::string host, std::string pathAndQuery) {
+    URLState = 1;
+    URLData(host, pathAndQuery);
+    URLState = 2;
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Lasting files
+//------------------------------------------------------------------------
+// A replaced file is already on disk, synced.
+void ZOLTSys::KeepFiles_Sys() {}
+
+std::string ZOLTSys::StorageTrouble_Sys() { return std::string(); }
