@@ -85,6 +85,7 @@ struct Screen {
     std::vector<Frame> frames;
     double fps = 0, p99Interval = 0, latePerMin = 0, cpu = 0;
     std::vector<double> replayMs;
+    long batches = 0, uploads = 0, drawn = 0;   // over the replayed frames
 };
 
 constexpr size_t kMaxFrames = 240;   // recorded per screen
@@ -143,6 +144,9 @@ void Replay(MyGame& g, Screen& s, int passes) {
             auto t0 = Clock::now();
             g.Render();
             if (p > 0 || &f != &s.frames.front()) s.replayMs.push_back(Ms(t0, Clock::now()));
+            s.batches += ASys.BatchCount;
+            s.uploads += ASys.UploadCount;
+            s.drawn++;
         }
 }
 
@@ -278,14 +282,16 @@ int main(int argc, char** argv) {
            ASys.isFullscreen ? "full screen" : "window", ASys.CanvasWidth, ASys.CanvasHeight, ASys.DrawnWidth,
            ASys.DrawnHeight, renderSize, sysconf(_SC_NPROCESSORS_ONLN));
     printf("load average %.2f before, %.2f after the live stretches, %.2f after the replay\n", load0, load1, load2);
-    printf("%-11s %7s %9s %9s %7s | %7s %8s %8s %8s %8s\n", "screen", "live fps", "p99 gap", "late/min", "cpu %",
-           "records", "median", "p90", "p99", "frames");
+    printf("%-11s %7s %9s %9s %7s | %7s %8s %8s %8s %8s %8s %8s\n", "screen", "live fps", "p99 gap", "late/min", "cpu %",
+           "records", "median", "p90", "p99", "frames", "batches", "uploads");
     for (const Screen& s : screens) {
         size_t records = 0;
         for (const Frame& f : s.frames) records += f.records.size() / kDrawSlots;
-        printf("%-11s %8.1f %6.1f ms %9.1f %7.1f | %7.0f %5.2f ms %5.2f ms %5.2f ms %8zu\n", s.name, s.fps,
+        double per = s.drawn ? 1.0 / (double)s.drawn : 0;
+        printf("%-11s %8.1f %6.1f ms %9.1f %7.1f | %7.0f %5.2f ms %5.2f ms %5.2f ms %8zu %8.1f %8.2f\n", s.name, s.fps,
                s.p99Interval, s.latePerMin, s.cpu, s.frames.empty() ? 0.0 : (double)records / s.frames.size(),
-               Quantile(s.replayMs, 0.5), Quantile(s.replayMs, 0.9), Quantile(s.replayMs, 0.99), s.frames.size());
+               Quantile(s.replayMs, 0.5), Quantile(s.replayMs, 0.9), Quantile(s.replayMs, 0.99), s.frames.size(),
+               (double)s.batches * per, (double)s.uploads * per);
     }
     if (!out.empty()) {
         fs::create_directories(out);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -578,6 +579,232 @@ TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
         EXPECT_EQ(differ, 0u) << "smooth " << c.smooth << " blend " << c.blend << (c.exact ? " on texel edges" : "")
                               << ": first at (" << first % 800
                               << ", " << first / 800 << ")";
+    }
+    ASys.DrawSet[49] = 0;
+    ASys.TrimFrames = 1;
+}
+
+// Rectangles of one colour covering the whole surface at the start of a
+// pass become the clear colour instead of being blended over every pixel.
+// The folded colour must be the one blending leaves, to the last step of
+// rounding, at every alpha: one frame draws small rectangles at alpha a
+// over the clear colour the ordinary way (nothing covers the surface, so
+// nothing folds), then each colour alone covering the surface, folded.
+TEST_F(Window, FoldedRectanglesGiveTheColourBlendingGives) {
+    const RGB clear = {37, 200, 128};
+    const RGB sources[] = {{255, 0, 90}, {1, 254, 129}};
+    for (int c = 0; c < 3; c++) ASys.DrawSet[21 + c] = ASys.DrawSet[24 + c] = (float)(&clear.r)[c];
+    ASys.DrawSet[27] = 1;
+    for (int a = 0; a < 256; a++) {
+        for (int k = 0; k < 2; k++) {
+            double* r = RectAt(200 + 400 * k, 300, 100, 100, sources[k].r, sources[k].g, sources[k].b);
+            ColourA(r, sources[k].r, sources[k].g, sources[k].b, a);
+            ColourB(r, sources[k].r, sources[k].g, sources[k].b, a);
+        }
+        Frame();
+        ASSERT_EQ(ASys.FoldedCount, 0);
+        RGB want[2] = {Pixel(200, 300), Pixel(600, 300)};
+        for (int k = 0; k < 2; k++) {
+            double* r = RectAt(400, 300, 802, 602, sources[k].r, sources[k].g, sources[k].b);
+            ColourA(r, sources[k].r, sources[k].g, sources[k].b, a);
+            ColourB(r, sources[k].r, sources[k].g, sources[k].b, a);
+            Frame();
+            ASSERT_EQ(ASys.FoldedCount, 1) << "alpha " << a;
+            ASSERT_TRUE(Near(Pixel(400, 300), want[k], 0)) << "alpha " << a << ", source " << k;
+            ASSERT_TRUE(Near(Pixel(0, 599), want[k], 0)) << "alpha " << a << ", source " << k;
+        }
+    }
+    ASys.DrawSet[21] = ASys.DrawSet[22] = ASys.DrawSet[23] = ASys.DrawSet[24] = ASys.DrawSet[25] = ASys.DrawSet[26] = 0;
+}
+
+// With the shortcuts (folding covering rectangles into the clear colour,
+// skipping records with a fully transparent tint, shapes drawn without
+// their white texture) and without them, every scene leaves exactly the
+// same pixels; the counts say which shortcut each scene took.
+TEST_F(Window, ShortcutsLeaveExactlyThePixelsOfDrawingEverything) {
+    std::vector<unsigned char> px(32 * 32 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = (unsigned char)(i * 7);
+        px[i + 1] = (unsigned char)(i / 13);
+        px[i + 2] = 200;
+        px[i + 3] = (unsigned char)(i % 3 ? 255 : 100);
+    }
+    InstallImage(5, px, 32, 32, 32);
+    auto shapes = [] {
+        double* o = Record(3);
+        o[1] = -200;
+        o[3] = 220;
+        o[4] = -140;
+        ColourA(o, 255, 30, 0, 200);
+        ColourB(o, 0, 40, 255, 90);
+        double* f = Record(5);
+        f[1] = 150;
+        f[3] = 260;
+        f[4] = -200;
+        f[18] = 17;
+        ColourA(f, 255, 0, 0, 170);
+        ColourB(f, 0, 0, 255, 255);
+        double* t = Record(6);
+        double c[6] = {0, -250, 90, -120, -80, -140};
+        for (int k = 0; k < 6; k++) t[k + 1] = c[k];
+        ColourA(t, 0, 255, 0, 128);
+        ColourB(t, 255, 255, 255, 255);
+        double* q = Record(2);
+        double d[8] = {-390, 180, 100, 150, 120, 290, -380, 280};
+        for (int k = 0; k < 8; k++) q[k + 1] = d[k];
+        ColourA(q, 200, 40, 10, 255);
+        ColourB(q, 10, 90, 220, 60);
+    };
+    auto sprite = [](float x, float y, int alpha) {
+        double* r = ImageAt(5, 0, x, y);
+        r[3] = r[4] = 2000;
+        r[4] = -2000;
+        r[18] = 12;
+        ColourA(r, 255, 255, 255, alpha);
+        ColourB(r, 255, 255, 255, alpha);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> scene;
+        int smooth, folded, hidden;
+    } cases[] = {
+        {"two covering rectangles, one turned, then a rectangle that misses a corner",
+         [&] {
+             double* r = RectAt(400, 300, 800, 600, 90, 10, 250);
+             ColourA(r, 90, 10, 250, 102);
+             ColourB(r, 90, 10, 250, 102);
+             r = RectAt(400, 300, 1100, 1100, 255, 128, 3);
+             r[18] = 30;
+             ColourA(r, 255, 128, 3, 77);
+             ColourB(r, 255, 128, 3, 77);
+             RectAt(401, 300, 800, 600, 10, 250, 10);
+             shapes();
+         },
+         0, 2, 0},
+        {"a covering gradient rectangle is drawn", [&] {
+             double* r = RectAt(400, 300, 900, 700, 90, 10, 250);
+             ColourB(r, 9, 100, 25, 130);
+             sprite(300, 300, 255);
+         },
+         0, 0, 0},
+        {"transparent tints in normal and additive blending are skipped, not in inverse-additive", [&] {
+             sprite(300, 250, 0);
+             double* t = RectAt(400, 300, 300, 300, 255, 255, 255);
+             t[10] = t[14] = 0.7;   // below one step: transparent
+             Record(50)[1] = 2;
+             sprite(500, 350, 0);
+             sprite(500, 250, 160);
+             Record(50)[1] = 3;
+             double* r = RectAt(300, 300, 200, 200, 40, 90, 200);
+             ColourA(r, 40, 90, 200, 0);
+             ColourB(r, 40, 90, 200, 0);
+             Record(50)[1] = 1;
+             shapes();
+         },
+         0, 0, 3},
+        {"shapes and sprites under smooth filtering", [&] {
+             shapes();
+             sprite(420, 310, 200);
+         },
+         1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ASys.DrawSet[49] = (float)c.smooth;
+        ASys.DrawSet[21] = ASys.DrawSet[24] = 12;
+        ASys.DrawSet[22] = ASys.DrawSet[25] = 140.6f;
+        ASys.DrawSet[23] = ASys.DrawSet[26] = 77;
+        std::vector<unsigned char> shot[2];
+        for (int on = 0; on < 2; on++) {
+            ASys.Shortcuts = on;
+            c.scene();
+            Frame();
+            EXPECT_EQ(ASys.FoldedCount, on ? c.folded : 0) << c.name;
+            EXPECT_EQ(ASys.HiddenCount, on ? c.hidden : 0) << c.name;
+            ASys.ScreenToBuffer();
+            shot[on] = Image[100];
+        }
+        ASSERT_EQ(shot[0].size(), 800u * 600 * 4);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < shot[0].size(); i += 4)
+            if (memcmp(&shot[0][i], &shot[1][i], 3) != 0 && differ++ == 0) first = i / 4;
+        EXPECT_EQ(differ, 0u) << c.name << ": first at (" << first % 800 << ", " << first / 800 << ")";
+    }
+    ASys.Shortcuts = 1;
+    ASys.DrawSet[49] = 0;
+    for (int c = 21; c < 27; c++) ASys.DrawSet[c] = 0;
+}
+
+// Large frames that are mostly clear (a logo, a title) are drawn as bands
+// of rows cut to their ink. Unturned, at scales that put pixel centres on
+// texel edges and at odd ones, with soft and hard ink, a row of ink at the
+// frame's right edge, both filters and both blend modes, the bands must
+// leave exactly the pixels the whole cell leaves.
+TEST_F(Window, LargeClearFramesDrawnInBandsLeaveTheSamePixels) {
+    auto ink = [](std::vector<unsigned char>& px, int w, int x, int y, int a) {
+        unsigned char* p = &px[((size_t)y * w + x) * 4];
+        p[0] = (unsigned char)(x * 3);
+        p[1] = (unsigned char)(y * 5);
+        p[2] = (unsigned char)(90 + x + y);
+        p[3] = (unsigned char)a;
+    };
+    std::vector<unsigned char> big(256 * 256 * 4, 0);   // one 256-pixel image
+    for (int i = 20; i < 230; i++) ink(big, 256, i, i / 2 + 30, 255);                 // a slanted stroke
+    for (int y = 150; y < 190; y++)
+        for (int x = 30; x < 120; x++)
+            if ((x - 75) * (x - 75) / 4 + (y - 170) * (y - 170) < 300) ink(big, 256, x, y, (x + y) % 3 ? 255 : 140);
+    InstallImage(7, big, 256, 256, 256);
+    std::vector<unsigned char> sheet(256 * 128 * 4, 0);   // two 128-pixel frames, ink at the cells' right edges
+    for (int f = 0; f < 2; f++) {
+        for (int y = 10; y < 50; y += 3)
+            for (int x = 20 + 7 * f; x < 40 + y / 2; x++) ink(sheet, 256, f * 128 + x, y, 255);
+        for (int y = 90; y < 96; y++)
+            for (int x = 100; x < 128; x++) ink(sheet, 256, f * 128 + x, y, 200);
+    }
+    InstallImage(8, sheet, 256, 128, 128);
+
+    auto scene = [](int blend, bool exact) {
+        double* bg = Record(2);
+        double corners[8] = {-400, -300, 400, -300, 400, 300, -400, 300};
+        for (int k = 0; k < 8; k++) bg[k + 1] = corners[k];
+        ColourA(bg, 200, 40, 10);
+        ColourB(bg, 10, 90, 220);
+        if (blend != 1) Record(50)[1] = blend;
+        const double scales[] = {0.75, 1.5, 1.0071, 0.6213, 1.3719};
+        for (int n = 0; n < 10; n++) {
+            bool single = n % 2 == 0;
+            double x = 120 + 150 * (n % 5) + (exact ? 0.5 * (n % 2) : 0.3137 * n);
+            double y = 150 + 280 * (n / 5) + (exact ? 0.5 * (n / 5) : 0.4129 * n);
+            double* r = ImageAt(single ? 7 : 8, single ? 0 : n % 4 / 2, (float)x, (float)y);
+            double k = exact ? scales[n % 2] : scales[n % 5];
+            r[3] = 400 * k;
+            r[4] = -400 * k;
+            ColourA(r, 255 - 10 * n, 230, 200, 150 + 10 * n);
+            ColourB(r, 255 - 10 * n, 230, 200, 150 + 10 * n);
+        }
+    };
+    struct Case { int smooth, blend; bool exact; } cases[] = {{0, 1, false}, {1, 1, false}, {0, 2, false}, {0, 1, true}, {1, 2, true}};
+    for (Case c : cases) {
+        ASys.DrawSet[49] = (float)c.smooth;
+        std::vector<unsigned char> shot[2];
+        for (int trim = 0; trim < 2; trim++) {
+            ASys.TrimFrames = trim;
+            scene(c.blend, c.exact);
+            Frame();
+            if (trim) EXPECT_GT(ASys.BandCount, 10) << "smooth " << c.smooth << " blend " << c.blend;
+            else EXPECT_EQ(ASys.BandCount, 0);
+            ASys.ScreenToBuffer();
+            shot[trim] = Image[100];
+        }
+        ASSERT_EQ(shot[0].size(), 800u * 600 * 4);
+        size_t differ = 0, first = 0;
+        int tol = c.smooth ? 1 : 0;
+        for (size_t i = 0; i < shot[0].size(); i += 4) {
+            bool same = true;
+            for (int k = 0; k < 3; k++) same = same && std::abs(shot[0][i + k] - shot[1][i + k]) <= tol;
+            if (!same && differ++ == 0) first = i / 4;
+        }
+        EXPECT_EQ(differ, 0u) << "smooth " << c.smooth << " blend " << c.blend << (c.exact ? " on texel edges" : "")
+                              << ": first at (" << first % 800 << ", " << first / 800 << ")";
     }
     ASys.DrawSet[49] = 0;
     ASys.TrimFrames = 1;

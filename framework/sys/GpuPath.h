@@ -28,6 +28,8 @@ const unsigned short* QuadIndices(bool reversed);
 // Starts a pass on a w x h surface: viewport, clear to rgb (0..1), normal
 // blending, texturing (none in wireframe) and the projection scale.
 void BeginPass(ZOLTSys& s, int w, int h, const float rgb[3], float sx, float sy, bool wireframe);
+// Texture lookups on or off for the following batches (outside wireframe).
+void Texturing(bool on);
 // Blend mode of the following batches: 1 normal, 2 additive, 3 inverse-additive.
 void SetBlend(int mode);
 void EndPass();

@@ -86,7 +86,27 @@ std::vector<FrameTrim> MeasureTrim(const std::vector<unsigned char>& px, int sid
             }
         }
         if (x1 <= x0) x0 = x1 = fx, y0 = y1 = fy;   // nothing visible
-        out[f] = {(unsigned short)x0, (unsigned short)y0, (unsigned short)x1, (unsigned short)y1, (unsigned char)solid};
+        FrameTrim& t = out[f];
+        t = {(unsigned short)x0, (unsigned short)y0, (unsigned short)x1, (unsigned short)y1, (unsigned char)solid, {}};
+        if (sz < kRowInkSide || x1 <= x0 || fy + sz > side || fx + sz > side) continue;
+        // Row by row, for frames big enough that drawing only the rows'
+        // ink pays (a logo over a mostly clear square).
+        t.rows.assign((size_t)sz * 2, 0);
+        t.rowsY = (unsigned short)fy;
+        bool clear = false;
+        for (int y = fy; y < fy + sz; y++) {
+            const unsigned char* row = &px[((size_t)y * side) * 4];
+            int a = fx + sz, b = fx;
+            for (int x = fx; x < fx + sz; x++)
+                if (row[x * 4 + 3] != 0) {
+                    a = std::min(a, x);
+                    b = x + 1;
+                }
+            clear = clear || a > fx || b < fx + sz;
+            t.rows[(size_t)(y - fy) * 2] = (unsigned short)(b > a ? a : fx);
+            t.rows[(size_t)(y - fy) * 2 + 1] = (unsigned short)(b > a ? b : fx);
+        }
+        if (!clear) std::vector<unsigned short>().swap(t.rows);   // ink everywhere: nothing to gain
     }
     return out;
 }

@@ -78,6 +78,18 @@ void ZOLTSys::RenderSys(float ov) {
     float clear[3] = {DrawSet[21] / 255, DrawSet[22] / 255, DrawSet[23] / 255};
     float sx, sy;
     OverscanScale(ov, ViewWidth, Ratio, sx, sy);
+    int n = DrawToRT;
+    if (n > kDrawRSize / kDrawSlots) n = kDrawRSize / kDrawSlots;
+    // The clear colour as the surface will hold it (channels rounded to
+    // bytes), with any leading full-surface rectangles folded in.
+    unsigned char held[3];
+    for (int c = 0; c < 3; c++) {
+        float v = std::round(DrawSet[21 + c]);
+        held[c] = (unsigned char)(v > 0 ? (v < 255 ? v : 255) : 0);
+    }
+    FoldedCount = ClearFold(n, sx, sy, held);
+    if (FoldedCount > 0)
+        for (int c = 0; c < 3; c++) clear[c] = held[c] / 255.0f;
     gpu::BeginPass(*this, DrawnWidth, DrawnHeight, clear, sx, sy, Wireframe == 1);
     PassBlendMode(1);
     OverscanScaleX = 1 / (1 - ov / 2);
@@ -90,14 +102,19 @@ void ZOLTSys::RenderSys(float ov) {
     BatchCount = 0;
     UploadCount = 0;
     TrimmedCount = 0;
+    BandCount = 0;
     CutOutCount = 0;
     CutDepthReady = 0;
-    int n = DrawToRT;
-    if (n > kDrawRSize / kDrawSlots) n = kDrawRSize / kDrawSlots;
-    for (int r = 0; r < n; r++) {
+    HiddenCount = 0;
+    int blend = 1;
+    for (int r = FoldedCount; r < n; r++) {
         int i = r * kDrawSlots;
         double k = DrawR[i];
         int kind = (k > -1e9 && k < 1e9) ? (int)k : 0;
+        if (Invisible(i, blend)) {
+            HiddenCount++;
+            continue;
+        }
         switch (kind) {
         case 1: RenderRect(i); break;
         case 2: RenderQuad(i); break;
@@ -114,6 +131,7 @@ void ZOLTSys::RenderSys(float ov) {
             if (m == 1 || m == 2 || m == 3) {
                 gpu::SetBlend((int)m);
                 PassBlendMode((int)m);
+                blend = (int)m;
             }
             break;
         }

@@ -208,6 +208,13 @@ void gpu::BeginPass(ZOLTSys&, int w, int h, const float rgb[3], float sx, float 
     glScalef(sx, sy, 1);
 }
 
+void gpu::Texturing(bool on) {
+    if (on)
+        glEnable(GL_TEXTURE_2D);
+    else
+        glDisable(GL_TEXTURE_2D);
+}
+
 void gpu::SetBlend(int mode) {
     if (mode == 1) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     else if (mode == 2) glBlendFunc(GL_SRC_ALPHA, GL_ONE);

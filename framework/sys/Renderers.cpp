@@ -211,6 +211,9 @@ void OpenBatch(ZOLTSys& s, int t, bool cut = false) {
     if (s.TexUse != -1) s.CloseBatch();
     s.TexUse = t;
     BindTexture(s, t);
+    // Shapes take the white block's texels, which leave their colour as
+    // it is: a rasteriser that skips the texture lookup draws the same.
+    if (s.Wireframe != 1) gpu::Texturing(t != -2 || !s.Shortcuts);
     if (cut) CutOrdered = gpu::BeginCutOut(s);
     BatchCut = cut;
     s.TriCount = 0;
@@ -304,6 +307,59 @@ bool CutOutApplies(const ZOLTSys& s, const double* r, int slot, int frame) {
     return s.CutOut && PassBlend == 1 && s.RenderMode == 0 && Chan(r[10]) == 255 && iTrim[slot][(size_t)frame].solid;
 }
 
+// An unturned large frame with row ink (FrameTrim::rows) whose ink fills
+// little of its bounds is drawn as bands of kBandRows texel rows, each
+// cut to the ink of its rows and of the row on either side (a pixel on a
+// band's edge may take its texel from the next band's first row), plus
+// one texel to spare across, as TrimmedBox does. Bands without ink are
+// left out; neighbours with the same columns merge. Unturned, every edge
+// on one line has the same coordinate in every quad, so bands meet
+// without gaps or overlaps. False, adding nothing, when the bands would
+// cover most of the box [x0, x1) x [y0, y1) anyway.
+constexpr int kBandRows = 16;
+bool BandedBox(ZOLTSys& s, const double* r, const FrameTrim& t, int side, int x0, int x1, int y0, int y1, int cx,
+               int cy, int cellPx, double e, double f, const float cell[4], float shift) {
+    struct Band {
+        int y0, y1, x0, x1;
+    };
+    static std::vector<Band> bands;
+    bands.clear();
+    int rows = (int)(t.rows.size() / 2);
+    long area = 0;
+    for (int by = y0; by < y1; by += kBandRows) {
+        int be = std::min(by + kBandRows, y1);
+        int a = x1, b = x0;
+        bool ink = false;
+        for (int y = std::max(by - 1, (int)t.rowsY); y < std::min(be + 1, (int)t.rowsY + rows); y++) {
+            int ra = t.rows[(size_t)(y - t.rowsY) * 2], rb = t.rows[(size_t)(y - t.rowsY) * 2 + 1];
+            if (rb <= ra) continue;
+            a = std::min(a, ra);
+            b = std::max(b, rb);
+            ink = true;
+        }
+        if (!ink) continue;
+        a = std::max(x0, a - 1);
+        b = std::min(x1, b + 1);
+        if (b <= a) continue;
+        if (!bands.empty() && bands.back().y1 == by && bands.back().x0 == a && bands.back().x1 == b)
+            bands.back().y1 = be;
+        else
+            bands.push_back({by, be, a, b});
+        area += (long)(b - a) * (be - by);
+    }
+    if (area * 5 > (long)(x1 - x0) * (y1 - y0) * 4) return false;
+    double sx = 2 * e / cellPx, sy = 2 * f / cellPx;
+    for (const Band& k : bands) {
+        double left = k.x0 == cx ? -e : -e + sx * (k.x0 - cx), right = k.x1 == cx + cellPx ? e : -e + sx * (k.x1 - cx);
+        double low = k.y1 == cy + cellPx ? -f : f - sy * (k.y1 - cy), high = k.y0 == cy ? f : f - sy * (k.y0 - cy);
+        float u0 = k.x0 == cx ? cell[0] : (float)k.x0 / side, u1 = k.x1 == cx + cellPx ? cell[2] : (float)k.x1 / side;
+        float v0 = k.y0 == cy ? cell[1] : (float)k.y0 / side, v1 = k.y1 == cy + cellPx ? cell[3] : (float)k.y1 / side;
+        BoxSpan(s, r, left, right, low, high, u0 + shift, v0 + shift, u1 + shift, v1 + shift);
+    }
+    s.BandCount += (int)bands.size();
+    return true;
+}
+
 // Draws the frame of record r as its ink rectangle: the cell's quad of
 // half sizes e, f, cut down to the ink bounds (plus pad texels, within the
 // cell) with texture coordinates cut to match. `cell` is the whole cell's
@@ -323,6 +379,8 @@ bool TrimmedBox(ZOLTSys& s, const double* r, int slot, int frame, int pad, doubl
     int cx = (frame % w) * cellPx, cy = (frame / w) * cellPx;
     int x0 = std::max(cx, t.x0 - pad), x1 = std::min(cx + cellPx, t.x1 + pad);
     int y0 = std::max(cy, t.y0 - pad), y1 = std::min(cy + cellPx, t.y1 + pad);
+    if (r[18] == 0 && !t.rows.empty() && BandedBox(s, r, t, side, x0, x1, y0, y1, cx, cy, cellPx, e, f, cell, shift))
+        return true;
     // Where ink meets the cell's edge, the quad's edge there must be the
     // cell's very edge, the same two corners: an edge along the same line
     // but from other corners rounds (and is snapped) differently, and the
@@ -379,6 +437,72 @@ void ImageCommand(ZOLTSys& s, int i, bool blur) {
 }
 
 }  // namespace
+
+//------------------------------------------------------------------------
+// [SECTION] Records that need no drawing
+//------------------------------------------------------------------------
+// A record whose tint is fully transparent at every corner changes no
+// pixel in normal or additive blending (its colour is weighed by that
+// alpha); inverse-additive blending does not weigh by alpha.
+bool ZOLTSys::Invisible(int i, int blend) const {
+    if (!Shortcuts || (blend != 1 && blend != 2)) return false;
+    const double* r = &DrawR[i];
+    int kind = SlotInt(r[0]);
+    if (kind != 1 && kind != 2 && kind != 3 && kind != 5 && kind != 6 && (kind < 11 || kind > 13)) return false;
+    return Chan(r[10]) == 0 && Chan(r[14]) == 0;
+}
+
+namespace {
+
+// x * y / 255 rounded to nearest, for bytes x and y.
+inline int MulByte(int x, int y) {
+    int t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// One channel of normal blending of source s at alpha a over d, as the
+// software rasteriser does it for 8-bit channels: each term rounded to a
+// byte, then added. A GPU may round the sum the other way by one step.
+int BlendChannel(int s, int a, int d) { return std::min(255, MulByte(s, a) + MulByte(d, 255 - a)); }
+
+// True when the rectangle of record r, turned by its rotation, holds the
+// point (px, py) of record units.
+bool RectHolds(const double* r, double px, double py) {
+    double e = std::fabs(r[3]) * 0.5, f = std::fabs(r[4]) * 0.5;
+    double dx = px - r[1], dy = py - r[2];
+    if (r[18] != 0) {
+        double rho = r[18] * kDegToRad, c = cos(rho), sn = sin(rho);
+        double ox = dx * c + dy * sn, oy = dy * c - dx * sn;
+        dx = ox;
+        dy = oy;
+    }
+    return std::fabs(dx) <= e && std::fabs(dy) <= f;
+}
+
+}  // namespace
+
+// A pass opens on one colour everywhere, so rectangles of one colour that
+// cover the whole surface before anything else is drawn leave one colour
+// everywhere too: the clear colour can be that colour, which spares the
+// rasteriser a blended pass over every pixel per rectangle (the game
+// darkens its backdrop this way every frame).
+int ZOLTSys::ClearFold(int n, float sx, float sy, unsigned char rgb[3]) const {
+    if (!Shortcuts || Wireframe == 1 || !(sx != 0 && sy != 0)) return 0;
+    // The surface's corners in record units (the pass scales by sx, sy).
+    const double cx[4] = {-1 / sx, 1 / sx, 1 / sx, -1 / sx}, cy[4] = {-1 / sy, -1 / sy, 1 / sy, 1 / sy};
+    int folded = 0;
+    for (; folded < n; folded++) {
+        const double* r = &DrawR[folded * kDrawSlots];
+        if (SlotInt(r[0]) != 1) break;
+        Colour a = ColourA(r), b = ColourB(r);
+        if (memcmp(a.c, b.c, 4) != 0) break;
+        bool covers = true;
+        for (int k = 0; k < 4 && covers; k++) covers = RectHolds(r, cx[k], cy[k]);
+        if (!covers) break;
+        for (int c = 0; c < 3; c++) rgb[c] = (unsigned char)BlendChannel(a.c[c], a.c[3], rgb[c]);
+    }
+    return folded;
+}
 
 //------------------------------------------------------------------------
 // [SECTION] Batches

@@ -55,7 +55,13 @@ extern int iFramesSquare[kImageSlots];
 struct FrameTrim {
     unsigned short x0, y0, x1, y1;
     unsigned char solid;   // 1: every texel fully transparent or fully opaque
+    // For large frames with see-through texels: each texel row's ink
+    // columns as x0, x1 pairs (texture columns; x1 <= x0 for an empty
+    // row), from the frame's first row down. Empty for other frames.
+    std::vector<unsigned short> rows;
+    unsigned short rowsY = 0;   // texture row of the first pair
 };
+constexpr int kRowInkSide = 128;   // frames at least this wide keep row ink
 extern std::vector<FrameTrim> iTrim[kImageSlots];
 extern unsigned iTrimGen[kImageSlots];
 
@@ -110,10 +116,19 @@ public:
     int ImmediateMode = 0;   // 1 sends batches through glBegin/glEnd instead of vertex arrays
     int TrimFrames = 1;      // 0 draws every frame as its whole cell (for comparisons)
     int TrimmedCount = 0;    // image commands the last pass drew as their ink only
+    int BandCount = 0;       // quads of large frames the last pass drew band by band
     int CutOut = 1;          // 0 blends every sprite, cut-outs included (for comparisons)
     int CutOutCount = 0;     // image commands the last pass drew as cut-outs
     int CutOutShader = 1;    // 0 draws cut-outs with the alpha test, not the fragment program (for comparisons)
     int CutDepthReady = 0;   // the depth buffer was cleared for this pass's cut-outs
+    int Shortcuts = 1;       // 0 draws every record as given (for comparisons): see ClearFold
+    int FoldedCount = 0;     // leading records the last pass folded into its clear colour
+    int HiddenCount = 0;     // records the last pass skipped as invisible
+    // Folds the leading records of the pass that cover the whole surface in
+    // one colour into the clear colour rgb (bytes); returns how many.
+    int ClearFold(int n, float sx, float sy, unsigned char rgb[3]) const;
+    // True when record i leaves every pixel as it was in blend mode `blend`.
+    bool Invisible(int i, int blend) const;
     std::vector<unsigned char> WhiteBlock;   // 8x8 opaque white texture of the shapes
     // One renderer per command kind; i is the record's first slot in DrawR.
     void RenderRect(int i);

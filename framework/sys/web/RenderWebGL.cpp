@@ -163,6 +163,9 @@ void gpu::SetBlend(int mode) {
     else if (mode == 3) glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE);
 }
 
+// The shaders always sample; shapes sample the white block.
+void gpu::Texturing(bool) {}
+
 void gpu::EndPass() {}
 
 void gpu::Finish() { glFinish(); }
