@@ -51,6 +51,14 @@ int ForcedFailure(int n) {
 
 }  // namespace
 
+// The drawable's size as the window system last reported it: asking for
+// it costs a round trip to the display server, every frame.
+static void OnFramebufferSize(GLFWwindow* w, int width, int height) {
+    if (w != ASys.window) return;
+    ASys.SurfaceW = width;
+    ASys.SurfaceH = height;
+}
+
 // Prints a window-system error on standard error. During start-up only the
 // first is kept: a failed start then prints one line with its reason
 // instead of a cascade of follow-on errors.
@@ -211,6 +219,8 @@ void ZOLTSys::SetScreen(int w, int h) {
         glfwSetWindowIcon(window, 1, &icon);
     }
     glfwMakeContextCurrent(window);
+    glfwGetFramebufferSize(window, &SurfaceW, &SurfaceH);
+    glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
     glViewport(0, 0, w, h);
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
@@ -317,7 +327,9 @@ void ZOLTSys::Close() {
 // The window's drawable size in pixels (0 x 0 with no window or minimised).
 void ZOLTSys::SurfaceSize(int& w, int& h) {
     w = h = 0;
-    if (window) glfwGetFramebufferSize(window, &w, &h);
+    if (!window) return;
+    w = SurfaceW;
+    h = SurfaceH;
 }
 
 // Shows the frame just drawn.

@@ -223,6 +223,7 @@ public:
     // The drawable surface in pixels (0 x 0 when there is none), showing a
     // finished frame, and delivering the window's pending events.
     void SurfaceSize(int& w, int& h);
+    int SurfaceW = 0, SurfaceH = 0;   // kept up to date by the window system's size events
     void ShowFrame();
     void PollWindowEvents();
     // Runs loop passes until pass returns false, then calls done. The desktop
