@@ -168,6 +168,62 @@ TEST(RenderSize, AutomaticChoiceNeedsRepeatedLateFramesPerWindowSize) {
     EXPECT_EQ(a.reduced, 0);
 }
 
+// Reduced, the automatic choice draws a frame at window pixels once it
+// covers less than one window and enlarges again only past 4/3 windows.
+TEST(RenderSize, ReducedFramesCoveringLittleDrawAtWindowPixels) {
+    ZOLTSys::AutoSize a;
+    a.reduced = 1;
+    struct Step { double cover; int direct; } steps[] = {
+        {1.6, 0}, {1.2, 0}, {0.99, 1}, {1.2, 1}, {1.33, 1}, {1.34, 0}, {1.0, 0}, {0.08, 1}, {5, 0},
+    };
+    for (Step st : steps) EXPECT_EQ(ZOLTSys::AutoDirectStep(a, st.cover), st.direct) << "cover " << st.cover;
+    // A new window size starts over, direct drawing forgotten.
+    ZOLTSys::AutoDirectStep(a, 0.5);
+    ZOLTSys::AutoSizeStep(a, 1920, 1080, 0);
+    EXPECT_EQ(a.reduced, 0);
+    EXPECT_EQ(a.direct, 0);
+}
+
+// The estimate behind it: boxes clipped to the surface, in windows.
+TEST(RenderSize, CoverageCountsTheSurfaceTheRecordsReach) {
+    iSizeScaled[7] = 0.5f;   // a 400-unit image frame is 400 units across at size 400
+    const float sx = 2.0f / 800, sy = -2.0f / 600;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> records;   // kind, then slots 1.. as listed
+        double want;
+    } cases[] = {
+        {"a window-sized rectangle", {{1, 0, 0, 800, -600}}, 1.0},
+        {"a rectangle half off the left edge", {{1, -400, 0, 400, -600}}, 0.25},
+        {"an image frame four times the window", {{11, 0, 0, 1600, -1600}}, 1.0},
+        {"a quarter-window quad by its corners", {{2, 0, 0, 400, 0, 400, 300, 0, 300}}, 0.25},
+        {"a triangle's box", {{6, -400, -300, 0, -300, 0, 0}}, 0.25},
+        {"outside the window", {{1, 900, 0, 100, -100}}, 0},
+        {"fully transparent", {{1, 0, 0, 800, -600, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0}}, 0},
+        {"one after another", {{1, 0, 0, 800, -600}, {1, 0, 0, 400, -300}}, 1.25},
+    };
+    for (const Case& c : cases) {
+        int n = 0;
+        for (const auto& rec : c.records) {
+            double* r = &DrawR[n++ * kDrawSlots];
+            for (int k = 0; k < kDrawSlots; k++) r[k] = k >= 10 && k < 18 ? 255 : 0;
+            r[28] = 7;
+            for (size_t k = 0; k < rec.size(); k++) r[k] = rec[k];
+        }
+        EXPECT_NEAR(ASys.Coverage(0, n, sx, sy, 10), c.want, 1e-6) << c.name;
+    }
+    // Counting stops once past the amount asked about.
+    for (int k = 0; k < 5; k++) {
+        double* r = &DrawR[k * kDrawSlots];
+        for (int j = 0; j < kDrawSlots; j++) r[j] = j >= 10 && j < 18 ? 255 : 0;
+        r[0] = 1;
+        r[3] = 800;
+        r[4] = -600;
+    }
+    EXPECT_NEAR(ASys.Coverage(0, 5, sx, sy, 1.5), 2.0, 1e-6);
+    iSizeScaled[7] = 0;
+}
+
 TEST(ClearFade, GlidesThenSnaps) {
     struct Case { float now, target, div, want; } cases[] = {
         {0, 100, 1, 100},   // divisor 1 jumps

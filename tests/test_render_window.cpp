@@ -303,6 +303,34 @@ TEST_F(Window, ScaledDrawsSmallerAndEnlargesByAWholeFactor) {
                 if (!Near(Pixel(2 * x + d % 2, 2 * rows[r] + d / 2), direct[r][x], 0)) wrong++;
         EXPECT_EQ(wrong, 0) << "row " << rows[r] << ": window pixels that are not their 800 x 600 pixel doubled";
     }
+
+    // Automatic, once reduced: a frame covering little of the window pays
+    // less drawn at window pixels than enlarged, and is drawn so, with the
+    // very pixels render size Window gives; a frame covering much is
+    // enlarged again.
+    frame(1);
+    std::vector<RGB> sharp;
+    for (int x = 0; x < 1600; x++) sharp.push_back(Pixel(x, 801));
+    ASys.Auto.w = 1600;
+    ASys.Auto.h = 1200;
+    ASys.Auto.reduced = 1;
+    frame(0);
+    EXPECT_EQ(ASys.DrawnWidth, 1600);
+    int wrong = 0;
+    for (int x = 0; x < 1600; x++)
+        if (!Near(Pixel(x, 801), sharp[(size_t)x], 0)) wrong++;
+    EXPECT_EQ(wrong, 0) << "window pixels of a light frame that differ from render size Window";
+    for (int k = 0; k < 3; k++) {   // the first is folded into the clear colour, the others drawn
+        double* r = RectAt(400, 300, 800, 600, 255, 0, 0);
+        r[10] = r[14] = 128;
+        ImageAt(1, 0, 401, 300);
+    }
+    frame(0);
+    EXPECT_EQ(ASys.FoldedCount, 1);
+    EXPECT_EQ(ASys.DrawnWidth, 800);
+    EXPECT_EQ(ASys.Auto.reduced, 1);
+    ASys.Auto = ZOLTSys::AutoSize();
+    ASys.RenderSize = 0;
 }
 
 //------------------------------------------------------------------------

@@ -70,9 +70,6 @@ void ZOLTSys::RenderSys(float ov) {
     int tw = fw, th = fh;
     TargetSize(ViewWidth, fw, fh, &tw, &th);
     bool smaller = tw < fw || th < fh;
-    bool offscreen = smaller && (RenderSize == 2 || (RenderSize == 0 && Auto.reduced)) && BeginTarget(tw, th);
-    DrawnWidth = offscreen ? tw : fw;
-    DrawnHeight = offscreen ? th : fh;
 
     for (int c = 0; c < 3; c++) DrawSet[21 + c] = FadeChannel(DrawSet[21 + c], DrawSet[24 + c], DrawSet[27]);
     float clear[3] = {DrawSet[21] / 255, DrawSet[22] / 255, DrawSet[23] / 255};
@@ -90,6 +87,11 @@ void ZOLTSys::RenderSys(float ov) {
     FoldedCount = ClearFold(n, sx, sy, held);
     if (FoldedCount > 0)
         for (int c = 0; c < 3; c++) clear[c] = held[c] / 255.0f;
+    bool enlarge = smaller && (RenderSize == 2 || (RenderSize == 0 && Auto.reduced &&
+                                                   !AutoDirectStep(Auto, Coverage(FoldedCount, n, sx, sy, kHeavyCover))));
+    bool offscreen = enlarge && BeginTarget(tw, th);
+    DrawnWidth = offscreen ? tw : fw;
+    DrawnHeight = offscreen ? th : fh;
     gpu::BeginPass(*this, DrawnWidth, DrawnHeight, clear, sx, sy, Wireframe == 1);
     PassBlendMode(1);
     OverscanScaleX = 1 / (1 - ov / 2);
@@ -145,7 +147,7 @@ void ZOLTSys::RenderSys(float ov) {
         // Judged on the drawing itself, not on a swap that may wait for
         // the display.
         double workMs = 0;
-        if (smaller && !offscreen) {
+        if (smaller && !offscreen && !Auto.reduced) {
             gpu::Finish();
             workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }

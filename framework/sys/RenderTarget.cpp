@@ -15,7 +15,8 @@
 // filtering cost four times as much.
 //
 // The render-size setting chooses: 0 automatic (window pixels until the
-// frames there run late, then the smaller size until the window changes),
+// frames there run late, then the smaller size until the window changes,
+// but for frames that cover too little of it to pay for the enlargement),
 // 1 always window pixels, 2 always the smaller size. A window less than
 // twice the view's width has no smaller size and draws directly.
 //
@@ -72,6 +73,12 @@ int ZOLTSys::AutoSizeStep(AutoSize& a, int cw, int ch, double workMs) {
         a.late = 0;
     }
     return a.reduced;
+}
+
+int ZOLTSys::AutoDirectStep(AutoSize& a, double cover) {
+    if (a.direct && cover > kHeavyCover) a.direct = 0;
+    else if (!a.direct && cover < kLightCover) a.direct = 1;
+    return a.direct;
 }
 
 namespace {

@@ -504,6 +504,42 @@ int ZOLTSys::ClearFold(int n, float sx, float sy, unsigned char rgb[3]) const {
     return folded;
 }
 
+double ZOLTSys::Coverage(int from, int n, float sx, float sy, double enough) const {
+    double cover = 0;
+    for (int k = from; k < n && cover <= enough; k++) {
+        const double* r = &DrawR[k * kDrawSlots];
+        int kind = SlotInt(r[0]);
+        if (Chan(r[10]) == 0 && Chan(r[14]) == 0) continue;
+        double x0, x1, y0, y1;
+        if (kind == 1 || kind == 3 || kind == 5 || kind == 11 || kind == 13) {
+            double e = std::fabs(r[3]) * 0.5, f = std::fabs(r[4]) * 0.5;
+            if (kind >= 11) {
+                int slot = SlotInt(r[28]);
+                if (slot < 0 || slot >= kImageSlots) continue;
+                e = std::fabs(r[3] * iSizeScaled[slot]);
+                f = std::fabs(r[4] * iSizeScaled[slot]);
+            }
+            x0 = r[1] - e, x1 = r[1] + e, y0 = r[2] - f, y1 = r[2] + f;
+        } else if (kind == 2 || kind == 6 || kind == 12) {
+            int corners = kind == 6 ? 3 : 4;
+            x0 = x1 = r[1], y0 = y1 = r[2];
+            for (int c = 1; c < corners; c++) {
+                x0 = std::min(x0, r[1 + 2 * c]), x1 = std::max(x1, r[1 + 2 * c]);
+                y0 = std::min(y0, r[2 + 2 * c]), y1 = std::max(y1, r[2 + 2 * c]);
+            }
+        } else {
+            continue;
+        }
+        // To the surface's -1..1 square (sy turns the vertical round).
+        double a0 = x0 * sx, a1 = x1 * sx, b0 = y0 * sy, b1 = y1 * sy;
+        if (a0 > a1) std::swap(a0, a1);
+        if (b0 > b1) std::swap(b0, b1);
+        double w = std::min(a1, 1.0) - std::max(a0, -1.0), h = std::min(b1, 1.0) - std::max(b0, -1.0);
+        if (w > 0 && h > 0) cover += w * h / 4;
+    }
+    return cover;
+}
+
 //------------------------------------------------------------------------
 // [SECTION] Batches
 //------------------------------------------------------------------------

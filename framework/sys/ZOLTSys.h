@@ -154,11 +154,26 @@ public:
     // The automatic choice: per window size, late frames at window pixels.
     struct AutoSize {
         int w = 0, h = 0, frames = 0, late = 0, reduced = 0;
+        int direct = 0;   // reduced, but the frames cover so little that they draw at window pixels
     };
     static constexpr double kLateMs = 14;      // drawing time that leaves no room in a 60 Hz frame
     static constexpr int kWindowFrames = 60;   // frames judged together
     static constexpr int kLateLimit = 6;       // late frames among them that switch to the smaller size
+    // Reduced, a frame still pays for enlarging the whole window, about
+    // one window of fill; one covering less than kLightCover windows draws
+    // directly, and only one covering more than kHeavyCover is enlarged
+    // again (drawn a quarter the size plus the enlargement, it costs less
+    // from 4/3 windows up). The gap keeps a screen near the line from
+    // changing its look from frame to frame.
+    static constexpr double kLightCover = 1.0, kHeavyCover = 4.0 / 3;
     AutoSize Auto;
+    // One frame of a reduced automatic choice covering `cover` windows;
+    // 1: draw it at window pixels.
+    static int AutoDirectStep(AutoSize& a, double cover);
+    // Windows of fill records from..n-1 of DrawR cover, estimated from
+    // their boxes clipped to the surface (turns ignored), counted up to
+    // just past `enough`.
+    double Coverage(int from, int n, float sx, float sy, double enough) const;
     // Offscreen size for a cw x ch window showing viewWidth units across.
     static void TargetSize(float viewWidth, int cw, int ch, int* tw, int* th);
     // One frame of the automatic choice; 1: draw the next frame smaller.
