@@ -125,6 +125,21 @@ double* ImageAt(int slot, int frame, float x, float y) {
     return r;
 }
 
+// Compares two 800 x 600 read-backs: empty when every pixel's colour
+// channels agree within tol, else how many differ and where the first is.
+std::string PixelsDiffer(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tol = 0) {
+    if (a.size() != 800u * 600 * 4 || b.size() != a.size()) return "read-backs of the wrong size";
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        bool same = true;
+        for (int k = 0; k < 3; k++) same = same && std::abs(a[i + k] - b[i + k]) <= tol;
+        if (!same && differ++ == 0) first = i / 4;
+    }
+    if (differ == 0) return "";
+    return std::to_string(differ) + " pixels differ, the first at (" + std::to_string(first % 800) + ", " +
+           std::to_string(first / 800) + ")";
+}
+
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -596,17 +611,8 @@ TEST_F(Window, TrimmedSpritesDrawTheSamePixelsAsWholeCells) {
             ASys.ScreenToBuffer();
             shot[trim] = Image[100];
         }
-        ASSERT_EQ(shot[0].size(), 800u * 600 * 4);
-        size_t differ = 0, first = 0;
-        int tol = c.smooth ? 1 : 0;
-        for (size_t i = 0; i < shot[0].size(); i += 4) {
-            bool same = true;
-            for (int k = 0; k < 3; k++) same = same && std::abs(shot[0][i + k] - shot[1][i + k]) <= tol;
-            if (!same && differ++ == 0) first = i / 4;
-        }
-        EXPECT_EQ(differ, 0u) << "smooth " << c.smooth << " blend " << c.blend << (c.exact ? " on texel edges" : "")
-                              << ": first at (" << first % 800
-                              << ", " << first / 800 << ")";
+        EXPECT_EQ(PixelsDiffer(shot[0], shot[1], c.smooth ? 1 : 0), "")
+            << "smooth " << c.smooth << " blend " << c.blend << (c.exact ? " on texel edges" : "");
     }
     ASys.DrawSet[49] = 0;
     ASys.TrimFrames = 1;
@@ -751,11 +757,7 @@ TEST_F(Window, ShortcutsLeaveExactlyThePixelsOfDrawingEverything) {
             ASys.ScreenToBuffer();
             shot[on] = Image[100];
         }
-        ASSERT_EQ(shot[0].size(), 800u * 600 * 4);
-        size_t differ = 0, first = 0;
-        for (size_t i = 0; i < shot[0].size(); i += 4)
-            if (memcmp(&shot[0][i], &shot[1][i], 3) != 0 && differ++ == 0) first = i / 4;
-        EXPECT_EQ(differ, 0u) << c.name << ": first at (" << first % 800 << ", " << first / 800 << ")";
+        EXPECT_EQ(PixelsDiffer(shot[0], shot[1]), "") << c.name;
     }
     ASys.Shortcuts = 1;
     ASys.DrawSet[49] = 0;
@@ -823,16 +825,8 @@ TEST_F(Window, LargeClearFramesDrawnInBandsLeaveTheSamePixels) {
             ASys.ScreenToBuffer();
             shot[trim] = Image[100];
         }
-        ASSERT_EQ(shot[0].size(), 800u * 600 * 4);
-        size_t differ = 0, first = 0;
-        int tol = c.smooth ? 1 : 0;
-        for (size_t i = 0; i < shot[0].size(); i += 4) {
-            bool same = true;
-            for (int k = 0; k < 3; k++) same = same && std::abs(shot[0][i + k] - shot[1][i + k]) <= tol;
-            if (!same && differ++ == 0) first = i / 4;
-        }
-        EXPECT_EQ(differ, 0u) << "smooth " << c.smooth << " blend " << c.blend << (c.exact ? " on texel edges" : "")
-                              << ": first at (" << first % 800 << ", " << first / 800 << ")";
+        EXPECT_EQ(PixelsDiffer(shot[0], shot[1], c.smooth ? 1 : 0), "")
+            << "smooth " << c.smooth << " blend " << c.blend << (c.exact ? " on texel edges" : "");
     }
     ASys.DrawSet[49] = 0;
     ASys.TrimFrames = 1;
