@@ -111,6 +111,7 @@ void ZOLTSys::TargetSize(float, int cw, int ch, int* tw, int* th) {
     *th = ch;
 }
 int ZOLTSys::AutoSizeStep(AutoSize&, int, int, double) { return 0; }
+int ZOLTSys::AutoDirectStep(AutoSize&, double) { return 1; }
 bool ZOLTSys::BeginTarget(int, int) { return false; }
 void ZOLTSys::EndTarget() {}
 void ZOLTSys::ForgetTarget() {}
