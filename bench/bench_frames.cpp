@@ -44,6 +44,7 @@
 #include "MyGame.h"
 #include "ZOLTSys.h"
 #include "busy_round.h"
+#include "game_start.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -212,32 +213,15 @@ int main(int argc, char** argv) {
     int renderSize = argc > 3 ? atoi(argv[3]) : 0;
     std::string out = argc > 4 ? argv[4] : "";
     if (seconds < 1) seconds = 1;
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    char tmpl[] = "/tmp/qh-bench-frames-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    std::string home = tmpl;
-    fs::create_directory_symlink(fs::path(QH_HOME) / "Data", fs::path(home) / "Data");
-
     MyGame& g = ThisGame;
-    snprintf(g.home, sizeof g.home, "%s", home.c_str());
-    g.Begin(kGameNumber, "Quillhop");
-    if (ASys.InitFailed) return 1;
-    for (int& v : g.Settings) v = 0;
-    g.Settings[0] = 7;
-    g.Settings[1] = 7;
-    g.Settings[10] = 1;
-    g.Settings[40] = renderSize;
-    g.Settings[101] = 2;
-    g.KeyDefaults();
+    std::string home = StartBenchGame(g, "qh-bench-frames", renderSize);
+    if (home.empty()) return 1;
     g.DebugMode = 0;
     int w = 0, h = 0;
     if (shape == "full")
         g.FlipFullscreen();
     else if (sscanf(shape.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
         g.SetWindow(w, h);
-    // No devices: the poll interprets a focused, idle snapshot.
-    ASys.SnapInjected = 1;
-    ASys.Snap.Focused = 1;
     g.LoadTo = 1;
     g.Mode = 0;
     g.FlushGame();

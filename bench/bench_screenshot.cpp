@@ -16,6 +16,7 @@
 
 #include "MyGame.h"
 #include "ZOLTSys.h"
+#include "game_start.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -63,29 +64,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     double seconds = argc > 1 ? atof(argv[1]) : 3.0;
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    // Screenshots go to a scratch home folder that sees the real assets.
-    char tmpl[] = "/tmp/qh-bench-shot-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    std::string home = tmpl;
-    fs::create_directory_symlink(fs::path(QH_HOME) / "Data", fs::path(home) / "Data");
-
+    // Screenshots go to the scratch home folder.
     MyGame& g = ThisGame;
-    snprintf(g.home, sizeof g.home, "%s", home.c_str());
-    g.Begin(kGameNumber, "Quillhop");
-    if (ASys.InitFailed) return 1;
-    for (int& s : g.Settings) s = 0;
-    g.Settings[0] = 7;
-    g.Settings[1] = 7;
-    g.Settings[10] = 1;
-    g.Settings[101] = 2;
-    g.KeyDefaults();
+    std::string home = StartBenchGame(g, "qh-bench-shot");
+    if (home.empty()) return 1;
     g.LoadTo = 1;
     g.Mode = 0;
     g.FlushGame();
-    // No devices: the poll interprets a focused, idle snapshot (F10 set above).
-    ASys.SnapInjected = 1;
-    ASys.Snap.Focused = 1;
     auto start = Clock::now();
     while (g.LoadTo > 0 || std::chrono::duration<double>(Clock::now() - start).count() < 3) g.KeepAlive();
 
