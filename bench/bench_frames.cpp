@@ -45,6 +45,7 @@
 #include "ZOLTSys.h"
 #include "busy_round.h"
 #include "game_start.h"
+#include "load_average.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -52,15 +53,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double LoadAverage() {
-    double load = 0;
-    if (FILE* f = fopen("/proc/loadavg", "r")) {
-        if (fscanf(f, "%lf", &load) != 1) load = 0;
-        fclose(f);
-    }
-    return load;
-}
 
 double CpuSeconds() {
     rusage u{};

@@ -52,6 +52,7 @@
 
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
+#include "load_average.h"
 
 namespace {
 
@@ -68,15 +69,6 @@ struct Rng {
         return (double)seed / 2147483647.0;
     }
 };
-
-double LoadAverage() {
-    double load = 0;
-    if (FILE* f = fopen("/proc/loadavg", "r")) {
-        if (fscanf(f, "%lf", &load) != 1) load = 0;
-        fclose(f);
-    }
-    return load;
-}
 
 long PeakKb() {
     std::ifstream f("/proc/self/status");

@@ -154,19 +154,16 @@ class Trickle:
         self.thread.join()
 
 
-def start_nginx(folder, body):
-    static = os.path.join(folder, "static")
-    os.makedirs(static)
-    with open(os.path.join(static, "static.txt"), "w") as f:
-        f.write(body)
-    port = free_port()
-    conf = os.path.join(folder, "nginx.conf")
-    temp = " ".join("%s_temp_path %s/%s;" % (k, folder, k) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+def run_nginx(folder, name, http, port, what):
+    """Starts nginx with `http` as its http block's content (temporary
+    files and logs in folder, prefixed name), waits until it listens on
+    port and returns the process."""
+    temp = " ".join("%s_temp_path %s/%s_%s;" % (k, folder, name, k) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    conf = os.path.join(folder, name + ".conf")
     with open(conf, "w") as f:
-        f.write("worker_processes auto; error_log %s/nginx-error.log; pid %s/nginx.pid;\n"
-                "events { worker_connections 1024; }\n"
-                "http { access_log off; %s server { listen 127.0.0.1:%d; root %s; keepalive_timeout 0; } }\n"
-                % (folder, folder, temp, port, static))
+        f.write("worker_processes auto; error_log %s/%s-error.log; pid %s/%s.pid;\n"
+                "events { worker_connections 1024; }\nhttp { access_log off; %s %s }\n"
+                % (folder, name, folder, name, temp, http))
     proc = subprocess.Popen(["nginx", "-p", folder, "-c", conf, "-g", "daemon off;"])
 
     def up():
@@ -175,8 +172,18 @@ def start_nginx(folder, body):
             return True
         except OSError:
             return False
-    wait_for(up, "nginx to listen")
-    return proc, port
+    wait_for(up, what)
+    return proc
+
+
+def start_nginx(folder, body):
+    static = os.path.join(folder, "static")
+    os.makedirs(static)
+    with open(os.path.join(static, "static.txt"), "w") as f:
+        f.write(body)
+    port = free_port()
+    server = "server { listen 127.0.0.1:%d; root %s; keepalive_timeout 0; }" % (port, static)
+    return run_nginx(folder, "nginx", server, port, "nginx to listen"), port
 
 
 def start_proxy(folder, backend):
@@ -189,21 +196,7 @@ def start_proxy(folder, backend):
     port = free_port()
     site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % port)
     site = site.replace("server 127.0.0.1:8011;", "server 127.0.0.1:%d;" % backend)
-    conf = os.path.join(folder, "proxy.conf")
-    temp = " ".join("%s_temp_path %s/p_%s;" % (k, folder, k) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
-    with open(conf, "w") as f:
-        f.write("worker_processes auto; error_log %s/proxy-error.log; pid %s/proxy.pid;\n"
-                "events { worker_connections 1024; }\nhttp { access_log off; %s %s }\n" % (folder, folder, temp, site))
-    proc = subprocess.Popen(["nginx", "-p", folder, "-c", conf, "-g", "daemon off;"])
-
-    def up():
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return True
-        except OSError:
-            return False
-    wait_for(up, "the nginx proxy to listen")
-    return proc, port
+    return run_nginx(folder, "proxy", site, port, "the nginx proxy to listen"), port
 
 
 def main():
