@@ -9,7 +9,11 @@
 // Every frame's draw list is recorded as it is handed over; afterwards the
 // recorded lists are replayed through the game's render step frame by
 // frame, timed as bench_scenes times its scenes (median, p90 and p99 per
-// screen). With an output folder, the recorded lists and the images they
+// screen), and then drawn at 60 a second, paced as the game's loop is,
+// for the process's CPU share: with every record, with only the frames'
+// leading full-surface layers (the backdrop), and with nothing but the
+// clear and the swap, which shows what a screen's picture costs before
+// any of its detail. With an output folder, the recorded lists and the images they
 // draw from are also written there for the peer script (bench/peer/ with
 // the argument "frames"), which replays the same lists.
 //
@@ -37,6 +41,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <lodepng.h>
@@ -79,6 +84,11 @@ struct Screen {
     double fps = 0, p99Interval = 0, latePerMin = 0, cpu = 0;
     std::vector<double> replayMs;
     long batches = 0, uploads = 0, drawn = 0;   // over the replayed frames
+    // Paced replay at 60 Hz: process CPU drawing every record, only the
+    // leading full-surface layers (at most `layers` of them in a frame),
+    // and nothing (clear and swap).
+    double pacedAll = 0, pacedLayers = 0, pacedNone = 0;
+    int layers = 0;
 };
 
 constexpr size_t kMaxFrames = 240;   // recorded per screen
@@ -141,6 +151,52 @@ void Replay(MyGame& g, Screen& s, int passes) {
             s.uploads += ASys.UploadCount;
             s.drawn++;
         }
+}
+
+// Records of DrawR's first n that open the frame as whole-surface layers:
+// blend changes and records whose box covers the surface.
+int LeadingLayers(int n) {
+    float sx = 0, sy = 0;
+    ASys.OverscanScale(ASys.LastOverscan, ASys.ViewWidth, ASys.Ratio, sx, sy);
+    int k = 0;
+    while (k < n && ((int)DrawR[k * kDrawSlots] == 50 || ASys.Coverage(k, k + 1, sx, sy, 1) >= 0.999)) k++;
+    return k;
+}
+
+// Draws a screen's recorded frames at 60 a second for `seconds` (each
+// frame waits for its deadline, as the game's loop does), drawing only
+// the first keep(n) records of each, and returns the process's CPU share
+// of one core over that time.
+template <typename Keep>
+double PacedCpu(MyGame& g, const Screen& s, double seconds, Keep keep) {
+    if (s.frames.empty()) return 0;
+    const auto period = std::chrono::microseconds(16667);
+    double c0 = CpuSeconds();
+    auto w0 = Clock::now(), next = w0;
+    for (size_t i = 0; Ms(w0, Clock::now()) < seconds * 1000; i++) {
+        const Frame& f = s.frames[i % s.frames.size()];
+        size_t n = std::min(f.records.size(), (size_t)kDrawRSize);
+        std::copy(f.records.begin(), f.records.begin() + (long)n, DrawR);
+        DrawToRT = keep((int)(n / kDrawSlots));
+        for (int c = 0; c < 3; c++) ASys.DrawSet[21 + c] = ASys.DrawSet[24 + c] = f.clear[c];
+        g.Render();
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+    return (CpuSeconds() - c0) / (Ms(w0, Clock::now()) / 1000) * 100;
+}
+
+void Paced(MyGame& g, Screen& s, double seconds) {
+    s.pacedAll = PacedCpu(g, s, seconds, [](int n) { return n; });
+    s.pacedLayers = PacedCpu(g, s, seconds, [](int n) { return LeadingLayers(n); });
+    s.pacedNone = PacedCpu(g, s, seconds, [](int) { return 0; });
+    for (const Frame& f : s.frames) {
+        size_t n = std::min(f.records.size(), (size_t)kDrawRSize);
+        std::copy(f.records.begin(), f.records.begin() + (long)n, DrawR);
+        int lead = LeadingLayers((int)(n / kDrawSlots)), layers = 0;
+        for (int k = 0; k < lead; k++) layers += (int)DrawR[k * kDrawSlots] != 50;
+        s.layers = std::max(s.layers, layers);
+    }
 }
 
 //------------------------------------------------------------------------
@@ -253,6 +309,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; i++) g.Render();
     for (Screen& s : screens) Replay(g, s, 3);
     double load2 = LoadAverage();
+    for (Screen& s : screens) Paced(g, s, std::min(seconds, 3.0));
+    double load3 = LoadAverage();
 
     printf("bench_frames: the game's own frames, %s %dx%d drawn at %dx%d (render size %d), %ld cores\n",
            ASys.isFullscreen ? "full screen" : "window", ASys.CanvasWidth, ASys.CanvasHeight, ASys.DrawnWidth,
@@ -269,6 +327,10 @@ int main(int argc, char** argv) {
                Quantile(s.replayMs, 0.5), Quantile(s.replayMs, 0.9), Quantile(s.replayMs, 0.99), s.frames.size(),
                (double)s.batches * per, (double)s.uploads * per);
     }
+    printf("paced at 60 Hz, process CPU %% of one core (load average %.2f after):\n", load3);
+    printf("%-11s %8s %8s %8s %8s\n", "screen", "all", "layers", "nothing", "layers");
+    for (const Screen& s : screens)
+        printf("%-11s %7.1f%% %7.1f%% %7.1f%% %8d\n", s.name, s.pacedAll, s.pacedLayers, s.pacedNone, s.layers);
     if (!out.empty()) {
         fs::create_directories(out);
         bool ok = WriteImages(out, screens);

@@ -6,7 +6,10 @@
 # Both run in turn, ROUNDS times, on the same display with the same
 # allocator settings; per screen the median of the per-round ratios of
 # the replay medians (engine / peer) is printed, with the engine's live
-# figures of every round.
+# figures of every round. Both then draw each screen's recorded frames at
+# 60 a second, paced as a game's loop is, and the process CPU of each is
+# printed (the engine's also with only the frames' leading full-surface
+# layers and with nothing drawn).
 #
 # Usage: bench/compare_frames.sh <build-dir> [window|full] [rounds] [seconds] [render-size]
 # Needs DISPLAY; for 1920 x 1080 full screen an Xvfb started with
@@ -17,6 +20,8 @@ shape=${2:-window}
 rounds=${3:-3}
 seconds=${4:-3}
 size=${5:-0}
+paced=$seconds
+[ "$paced" -gt 3 ] 2>/dev/null && paced=3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/peer_setup.sh"
 full=""
@@ -26,7 +31,7 @@ while [ "$i" -le "$rounds" ]; do
     lists=""
     [ "$i" -eq 1 ] && lists="$out/lists"
     "$build/bench/bench_frames" "$shape" "$seconds" "$size" $lists >"$out/engine.$i" 2>&1
-    love "$here/peer" frames "$out/lists" 3 $full >"$out/peer.$i" 2>&1
+    love "$here/peer" frames "$out/lists" 3 "${full:-window}" "$paced" >"$out/peer.$i" 2>&1
     i=$((i + 1))
 done
 python3 - "$out" "$rounds" <<'PY'
@@ -47,14 +52,29 @@ def peer(path):
         m = re.match(r"replay (\S+)\s+median\s+%s ms\s+p90\s+%s ms\s+p99\s+%s ms" % ((num,) * 3), line)
         if m: d[m.group(1)] = float(m.group(1 + 1)), float(m.group(4))
     return d
+def paced_engine(path):
+    d = {}
+    for line in open(path):
+        m = re.match(r"(\S+)\s+%s%%\s+%s%%\s+%s%%\s+(\d+)$" % ((num,) * 3), line)
+        if m: d[m.group(1)] = tuple(float(m.group(k)) for k in (2, 3, 4, 5))
+    return d
+def paced_peer(path):
+    d = {}
+    for line in open(path):
+        m = re.match(r"paced (\S+)\s+cpu\s+%s %%" % num, line)
+        if m: d[m.group(1)] = float(m.group(2))
+    return d
 def loads(path):
     return [float(x) for x in re.findall(r"load average ([\d.]+)", open(path).read())] + \
            [float(x) for x in re.findall(r"([\d.]+) after", open(path).read())]
 ratios, eng, per, p99, lv, ld = {}, {}, {}, {}, {}, []
+pe, pp = {}, {}
 for i in range(1, rounds + 1):
     e, live = engine(f"{out}/engine.{i}")
     p = peer(f"{out}/peer.{i}")
     ld += loads(f"{out}/engine.{i}") + loads(f"{out}/peer.{i}")
+    for k, v in paced_engine(f"{out}/engine.{i}").items(): pe.setdefault(k, []).append(v)
+    for k, v in paced_peer(f"{out}/peer.{i}").items(): pp.setdefault(k, []).append(v)
     for k in e:
         lv.setdefault(k, []).append(live[k])
         if k in p and p[k][0] > 0:
@@ -71,5 +91,13 @@ for k in ratios:
     l = [statistics.median(v[j] for v in lv[k]) for j in range(4)]
     print(f"{k:11} {statistics.median(eng[k]):6.2f} ms {statistics.median(p99[k]):6.2f} ms {statistics.median(per[k]):6.2f} ms "
           f"{statistics.median(ratios[k]):6.2f} | {'':24} {l[0]:5.1f} {l[1]:5.1f} ms {l[2]:8.1f} {l[3]:6.1f}")
+if pe:
+    print(f"paced at 60 Hz, process CPU % of one core (median of rounds): engine drawing everything, only its leading")
+    print(f"full-surface layers, nothing (clear and swap); the peer drawing everything")
+    print(f"{'screen':11} {'engine':>7} {'layers':>7} {'nothing':>7} {'peer':>7} {'ratio':>6} {'layers':>6}")
+    for k in pe:
+        e = [statistics.median(v[j] for v in pe[k]) for j in range(4)]
+        p = statistics.median(pp[k]) if k in pp else 0
+        print(f"{k:11} {e[0]:6.1f}% {e[1]:6.1f}% {e[2]:6.1f}% {p:6.1f}% {e[0] / p if p else 0:6.2f} {int(e[3]):6d}")
 PY
 echo "raw output in $out"

@@ -5,7 +5,10 @@
 -- with the same blend changes, on a window of the recorded size. Each frame
 -- is timed from the first call to the finished present, like bench_scenes.
 --
--- Usage: love bench/peer frames <dir> [passes] [fullscreen]
+-- Then draws each screen's frames at 60 a second, as a game's loop would,
+-- and prints the process's CPU share of one core.
+--
+-- Usage: love bench/peer frames <dir> [passes] [fullscreen|window] [paced-seconds]
 
 local M = {}
 
@@ -71,6 +74,26 @@ local function uniform(r)
 end
 
 local DEG = 0.017453
+
+-- CPU seconds this process has used (user and system), from /proc.
+local ticks
+local function cpuSeconds()
+    if not ticks then
+        local p = io.popen("getconf CLK_TCK")
+        ticks = p and tonumber(p:read("*a")) or 100
+        if p then p:close() end
+    end
+    local f = io.open("/proc/self/stat", "r")
+    if not f then return 0 end
+    local line = f:read("*a")
+    f:close()
+    -- Fields after the command name (which may hold spaces): 14 and 15 are
+    -- user and system time.
+    local rest = line:match("%) (.*)$") or ""
+    local fields = {}
+    for v in rest:gmatch("%S+") do fields[#fields + 1] = v end
+    return ((tonumber(fields[12]) or 0) + (tonumber(fields[13]) or 0)) / ticks
+end
 
 function M.run(args, loadavg)
     local dir = args[2] or "."
@@ -257,6 +280,23 @@ function M.run(args, loadavg)
         end
         io.write(string.format("replay %-11s median %6.2f ms  p90 %6.2f ms  p99 %6.2f ms  frames %d\n", s.name,
                                quantile(t, 0.5), quantile(t, 0.9), quantile(t, 0.99), #s.frames))
+        io.flush()
+    end
+    -- Paced as a game is: each frame waits for its 1/60 s deadline; the
+    -- process's CPU share of one core over the stretch.
+    local pacedSeconds = tonumber(args[5] or "3")
+    for _, s in ipairs(screens) do
+        local c0, t0 = cpuSeconds(), love.timer.getTime()
+        local nextAt, i = t0, 0
+        while love.timer.getTime() - t0 < pacedSeconds do
+            draw(s, s.frames[i % #s.frames + 1])
+            i = i + 1
+            nextAt = nextAt + 1 / 60
+            local wait = nextAt - love.timer.getTime()
+            if wait > 0 then love.timer.sleep(wait) end
+        end
+        io.write(string.format("paced %-11s cpu %6.1f %%\n", s.name,
+                               (cpuSeconds() - c0) / (love.timer.getTime() - t0) * 100))
         io.flush()
     end
     io.write(string.format("load average %.2f before, %.2f after\n", load0, loadavg()))
