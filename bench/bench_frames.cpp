@@ -13,9 +13,9 @@
 // for the process's CPU share: with every record, with only the frames'
 // leading full-surface layers (the backdrop), and with nothing but the
 // clear and the swap, which shows what a screen's picture costs before
-// any of its detail. With an output folder, the recorded lists and the images they
-// draw from are also written there for the peer script (bench/peer/ with
-// the argument "frames"), which replays the same lists.
+// any of its detail. With an output folder, the recorded lists and the
+// images they draw from are also written there for the peer script
+// (bench/peer/ with the argument "frames"), which replays the same lists.
 //
 // The busy round keeps every insect, shot, fireball and particle slot in
 // use (bench/busy_round.h); game over is that round's creature struck,
@@ -135,15 +135,21 @@ void Stretch(MyGame& g, Screen& s, Done done, Before before) {
     s.cpu = (CpuSeconds() - c0) / wall * 100;
 }
 
+// Puts a recorded frame's records into the render list and its clear
+// colour in place; returns its number of records.
+int LoadFrame(const Frame& f) {
+    size_t n = std::min(f.records.size(), (size_t)kDrawRSize);
+    std::copy(f.records.begin(), f.records.begin() + (long)n, DrawR);
+    for (int c = 0; c < 3; c++) ASys.DrawSet[21 + c] = ASys.DrawSet[24 + c] = f.clear[c];
+    return (int)(n / kDrawSlots);
+}
+
 // Replays a screen's recorded lists through the render step, `passes`
 // times over, timing each frame.
 void Replay(MyGame& g, Screen& s, int passes) {
     for (int p = 0; p < passes; p++)
         for (const Frame& f : s.frames) {
-            size_t n = std::min(f.records.size(), (size_t)kDrawRSize);
-            std::copy(f.records.begin(), f.records.begin() + (long)n, DrawR);
-            DrawToRT = (int)(n / kDrawSlots);
-            for (int c = 0; c < 3; c++) ASys.DrawSet[21 + c] = ASys.DrawSet[24 + c] = f.clear[c];
+            DrawToRT = LoadFrame(f);
             auto t0 = Clock::now();
             g.Render();
             if (p > 0 || &f != &s.frames.front()) s.replayMs.push_back(Ms(t0, Clock::now()));
@@ -174,11 +180,7 @@ double PacedCpu(MyGame& g, const Screen& s, double seconds, Keep keep) {
     double c0 = CpuSeconds();
     auto w0 = Clock::now(), next = w0;
     for (size_t i = 0; Ms(w0, Clock::now()) < seconds * 1000; i++) {
-        const Frame& f = s.frames[i % s.frames.size()];
-        size_t n = std::min(f.records.size(), (size_t)kDrawRSize);
-        std::copy(f.records.begin(), f.records.begin() + (long)n, DrawR);
-        DrawToRT = keep((int)(n / kDrawSlots));
-        for (int c = 0; c < 3; c++) ASys.DrawSet[21 + c] = ASys.DrawSet[24 + c] = f.clear[c];
+        DrawToRT = keep(LoadFrame(s.frames[i % s.frames.size()]));
         g.Render();
         next += period;
         std::this_thread::sleep_until(next);
@@ -191,9 +193,7 @@ void Paced(MyGame& g, Screen& s, double seconds) {
     s.pacedLayers = PacedCpu(g, s, seconds, [](int n) { return LeadingLayers(n); });
     s.pacedNone = PacedCpu(g, s, seconds, [](int) { return 0; });
     for (const Frame& f : s.frames) {
-        size_t n = std::min(f.records.size(), (size_t)kDrawRSize);
-        std::copy(f.records.begin(), f.records.begin() + (long)n, DrawR);
-        int lead = LeadingLayers((int)(n / kDrawSlots)), layers = 0;
+        int lead = LeadingLayers(LoadFrame(f)), layers = 0;
         for (int k = 0; k < lead; k++) layers += (int)DrawR[k * kDrawSlots] != 50;
         s.layers = std::max(s.layers, layers);
     }
