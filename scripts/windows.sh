@@ -56,7 +56,8 @@ if [ ! -f "$prefix/lib/libglfw3.a" ] || [ ! -f "$prefix/lib/liblodepng.a" ]; the
   cp "$lode_src/lodepng.h" "$prefix/include/"
 fi
 
-cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQH_WIN_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release)
+cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQH_WIN_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run.sh")
 if command -v ccache >/dev/null; then
   cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

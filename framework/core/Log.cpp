@@ -32,7 +32,7 @@ namespace {
 tm LocalNow(long long (*source)()) {
     time_t now = source ? (time_t)source() : (time_t)ASys.WallSeconds();
     tm parts{};
-    if (!localtime_r(&now, &parts)) parts = tm{};
+    if (!ASys.LocalTime_Sys((long long)now, &parts)) parts = tm{};
     return parts;
 }
 

@@ -26,8 +26,9 @@
 //   Input     HookInputEvents ReadInputDevices QueueText BumpCursorSys
 //   Shots     CaptureScreenshotFrame PumpScreenshots HandOverScreenshot
 //             FinishScreenshots
-//   System    ClockMs WallSeconds SystemUsername LocateFolders_Sys
-//             ChooseFolders ErrorText CatchQuitSignals_Sys QuitSignal_Sys,
+//   System    ClockMs WallSeconds LocalTime_Sys TuneMemory_Sys
+//             SystemUsername LocateFolders_Sys
+//             ChooseFolders CatchQuitSignals_Sys QuitSignal_Sys,
 //             and the osys:: calls below
 //   Exchange  URLData URLDataOld URLStart OpenBrowser_Sys KeepFiles_Sys
 //             StorageTrouble_Sys
@@ -124,6 +125,9 @@ int ReplaceFile(const char* from, const char* to);
 long long FileSize(const char* path);
 // The system's own wording of one of its error codes.
 std::string ErrorMessage(int err);
+// The player's few words for the common failures ("disk full", "read-only
+// disk", "folder not writable"); "" for any other code.
+std::string PlayerReason(int err);
 // Lowers the calling thread's priority (a background worker).
 void LowerThreadPriority();
 
@@ -150,10 +154,11 @@ inline constexpr auto kBackendProvides = std::make_tuple(
     &ZOLTSys::CaptureScreenshotFrame, &ZOLTSys::PumpScreenshots, &ZOLTSys::HandOverScreenshot,
     &ZOLTSys::FinishScreenshots,
     // System
-    &ZOLTSys::ClockMs, &ZOLTSys::WallSeconds, &ZOLTSys::SystemUsername, &ZOLTSys::LocateFolders_Sys,
-    &ZOLTSys::ChooseFolders, &ZOLTSys::ErrorText, &ZOLTSys::CatchQuitSignals_Sys, &ZOLTSys::QuitSignal_Sys,
-    &osys::OpenFile, &osys::FileExists, &osys::RemoveFile, &osys::ReplaceFile, &osys::FileSize,
-    &osys::ErrorMessage, &osys::LowerThreadPriority,
+    &ZOLTSys::ClockMs, &ZOLTSys::WallSeconds, &ZOLTSys::LocalTime_Sys, &ZOLTSys::TuneMemory_Sys,
+    &ZOLTSys::SystemUsername, &ZOLTSys::LocateFolders_Sys,
+    &ZOLTSys::ChooseFolders, &ZOLTSys::CatchQuitSignals_Sys, &ZOLTSys::QuitSignal_Sys, &osys::OpenFile,
+    &osys::FileExists, &osys::RemoveFile, &osys::ReplaceFile, &osys::FileSize, &osys::ErrorMessage,
+    &osys::PlayerReason, &osys::LowerThreadPriority,
     // Exchange
     &ZOLTSys::URLData, &ZOLTSys::URLDataOld, &ZOLTSys::URLStart, &ZOLTSys::OpenBrowser_Sys,
     &ZOLTSys::KeepFiles_Sys, &ZOLTSys::StorageTrouble_Sys);

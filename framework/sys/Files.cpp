@@ -284,3 +284,13 @@ int ZOLTSys::ReplaceFile_Sys(const char* from, const char* to, long long size) {
     }
     return 0;
 }
+
+// A short reason for an error code, as the player reads it.
+std::string ZOLTSys::ErrorText(int err) {
+    if (err == 0) return "";
+    std::string s = osys::PlayerReason(err);
+    if (!s.empty()) return s;
+    s = osys::ErrorMessage(err);
+    if (!s.empty()) s[0] = (char)tolower((unsigned char)s[0]);
+    return s;
+}

@@ -24,6 +24,7 @@
 #include <vector>
 
 struct GLFWwindow;
+struct tm;
 
 //------------------------------------------------------------------------
 // [SECTION] Shared platform globals
@@ -203,6 +204,9 @@ public:
     // at 800 x 600: the loop saves and quits.
     int WindowLost = 0;
     void SysInit(const char* title);
+    // What every backend's SysInit starts from: the title, the draw state,
+    // empty image tables, the key tables, an 800 x 600 windowed shape.
+    void StartState(const char* title);
     void RecoverWindow();
     // The latest window-system error ("" when none).
     std::string WindowError();
@@ -554,6 +558,12 @@ public:
     long long ClockMs();
     // Seconds since the epoch on the wall clock (for dates and times).
     long long WallSeconds();
+    // The local calendar time of such a second count; false when there is
+    // none to give.
+    bool LocalTime_Sys(long long seconds, tm* out);
+    // Sets up the memory allocator for the game's pattern of use (once,
+    // before anything else).
+    void TuneMemory_Sys();
     // Waits ms milliseconds; the window's backend paces (a page never blocks).
     void SleepMs(int ms);
     void Debuglog(const char* text);

@@ -39,6 +39,16 @@ void ZOLTSys::SleepMs(int ms) { headless::AdvanceClock(ms); }
 
 long long ZOLTSys::WallSeconds() { return (long long)std::time(nullptr); }
 
+bool ZOLTSys::LocalTime_Sys(long long seconds, tm* out) {
+    std::time_t t = (std::time_t)seconds;
+    const std::tm* parts = std::localtime(&t);
+    if (!parts) return false;
+    *out = *parts;
+    return true;
+}
+
+void ZOLTSys::TuneMemory_Sys() {}
+
 // A headless run plays for nobody in particular.
 std::string ZOLTSys::SystemUsername() { return std::string(); }
 
@@ -123,17 +133,13 @@ ZOLTSys::FolderChoice ZOLTSys::LocateFolders_Sys(const char* argv0, int& err) {
     return c;
 }
 
-std::string ZOLTSys::ErrorText(int err) {
+std::string osys::PlayerReason(int err) {
     switch (err) {
-    case 0: return "";
     case ENOSPC: return "disk full";
     case EROFS: return "read-only disk";
     case EACCES: case EPERM: return "folder not writable";
-    default: break;
+    default: return "";
     }
-    std::string s = strerror(err);
-    if (!s.empty()) s[0] = (char)tolower((unsigned char)s[0]);
-    return s;
 }
 
 //------------------------------------------------------------------------

@@ -2,8 +2,6 @@
 // screen that is never shown. Drawing lists are built and handed over as
 // usual, but nothing reaches a GPU; input reads no device (a driver
 // injects snapshots); screenshots have no frame to read.
-#include <cstdio>
-
 #include "Backend.h"
 #include "ZOLTSys.h"
 
@@ -13,19 +11,7 @@
 // Start-up: draw state and sound (which finds no device), no window. The
 // render pass skips its work while there is no window.
 void ZOLTSys::SysInit(const char* title) {
-    snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
-    FlushKeys();
-    ViewWidth = 800;
-    TargetScale = 1;
-    WindowLost = 0;
-    WhiteBlock.assign(256, 255);
-    for (float& v : DrawSet) v = 0;
-    DrawSet[27] = 1;
-    for (int i = 0; i < 100; i++) iFrames[i] = -1;
-    isFullscreen = 0;
-    WindowShown = 0;
-    WindowedW = 800;
-    WindowedH = 600;
+    StartState(title);
     SetScreen(WindowedW, WindowedH);
     InitAudio();
     FlushKeys();

@@ -1,5 +1,6 @@
 // Clock.cpp - the monotonic and wall clocks, the login name, and a
 // worker thread's priority.
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -21,6 +22,19 @@ long long ZOLTSys::ClockMs() {
 
 // Seconds since the epoch on the wall clock; only dates and times use it.
 long long ZOLTSys::WallSeconds() { return (long long)time(nullptr); }
+
+bool ZOLTSys::LocalTime_Sys(long long seconds, tm* out) {
+    time_t t = (time_t)seconds;
+    return localtime_r(&t, out) != nullptr;
+}
+
+// Keep large per-frame allocations of the GL driver in the heap instead
+// of mapping and unmapping them every frame (a measurable cost with a
+// software rasteriser).
+void ZOLTSys::TuneMemory_Sys() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
 
 //------------------------------------------------------------------------
 // [SECTION] Identity

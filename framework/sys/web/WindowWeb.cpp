@@ -43,16 +43,7 @@ std::string ZOLTSys::WindowError() { return LastError; }
 // Audio waits for the player's first key press, click or tap: a browser
 // lets a page make sound only after one.
 void ZOLTSys::SysInit(const char* title) {
-    snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
-    FlushKeys();
-    ViewWidth = 800;
-    TargetScale = 1;
-    WindowLost = 0;
-    WhiteBlock.assign(256, 255);
-    for (float& v : DrawSet) v = 0;
-    DrawSet[27] = 1;
-    for (int i = 0; i < 100; i++) iFrames[i] = -1;
-    isFullscreen = 0;
+    StartState(title);
     SetScreen(800, 600);
     FlushKeys();
     InitFailed = window ? 0 : 1;

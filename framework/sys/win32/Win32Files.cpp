@@ -3,6 +3,8 @@
 // of a save (flushed to the disk, then moved over the old one with
 // write-through).
 #include <windows.h>
+// Windows' own ReplaceFile is a macro; ours is osys::ReplaceFile.
+#undef ReplaceFile
 
 #include <cerrno>
 #include <cstdio>

@@ -55,27 +55,14 @@ std::string osys::ErrorMessage(int err) {
     return strerror(err);
 }
 
-// The player's short reason: the common ones in our words, others in
-// Windows' (or the C library's), starting in lower case.
-std::string ZOLTSys::ErrorText(int err) {
+std::string osys::PlayerReason(int err) {
     switch (err) {
-    case 0: return "";
-    case ENOSPC: return "disk full";
-    case EROFS: return "read-only disk";
-    case EACCES: case EPERM: return "folder not writable";
-    default: break;
+    case ENOSPC: case win::kSystemErrorBase + ERROR_DISK_FULL:
+    case win::kSystemErrorBase + ERROR_HANDLE_DISK_FULL: return "disk full";
+    case EROFS: case win::kSystemErrorBase + ERROR_WRITE_PROTECT: return "read-only disk";
+    case EACCES: case EPERM: case win::kSystemErrorBase + ERROR_ACCESS_DENIED: return "folder not writable";
+    default: return "";
     }
-    if (err >= win::kSystemErrorBase) {
-        switch (err - win::kSystemErrorBase) {
-        case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: return "disk full";
-        case ERROR_WRITE_PROTECT: return "read-only disk";
-        case ERROR_ACCESS_DENIED: return "folder not writable";
-        default: break;
-        }
-    }
-    std::string s = osys::ErrorMessage(err);
-    if (!s.empty()) s[0] = (char)tolower((unsigned char)s[0]);
-    return s;
 }
 
 //------------------------------------------------------------------------
@@ -93,6 +80,14 @@ long long ZOLTSys::ClockMs() {
 }
 
 long long ZOLTSys::WallSeconds() { return (long long)time(nullptr); }
+
+bool ZOLTSys::LocalTime_Sys(long long seconds, tm* out) {
+    time_t t = (time_t)seconds;
+    return localtime_s(out, &t) == 0;
+}
+
+// Windows' heap needs no tuning for the game.
+void ZOLTSys::TuneMemory_Sys() {}
 
 std::string ZOLTSys::SystemUsername() {
     wchar_t name[257];

@@ -19,6 +19,7 @@
 
 #include "Mixer.h"
 #include "Output.h"
+#include "ZOLTSys.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ bool winmix::StartOutput(std::string& why) {
     why = R.why;
     bool ok = R.ok;
     hold.unlock();
+    ASys.Debuglog(("Sound output: " + (ok ? why : "none: " + why)).c_str());
     if (!ok) StopOutput();
     return ok;
 }
