@@ -6,6 +6,7 @@ Each round is started from the speed menu, played with held keys (walking,
 hopping, a pause and resume in the first) and ended at the left gate; the
 game logs "Round over: speed S, score N, ticks T" and keeps the round as
 Replays/Last_S.qhr. `quillhop-replay verify` must print "score N ticks T".
+Then `quillhop-replay play` shows the first round in a window to its end.
 Every step waits for what the game logs, never for a fixed time.
 
 usage: e2e_replay_desktop.py <quillhop binary> <quillhop-replay binary>
@@ -64,6 +65,22 @@ def play_round(game, folder, number, pause):
              % (number, got[0], got[1], got[2], score, ticks, speed))
 
 
+def watch(folder):
+    """`quillhop-replay play` shows the first round in a window and ends
+    with it, having played it to the same score and tick."""
+    kept = os.path.join(folder, "round_1.qhr")
+    score, ticks, _ = verify(kept)
+    env = dict(os.environ, QUILLHOP_HOME=os.path.join(folder, "viewer"))
+    r = subprocess.run([VERIFIER, "play", kept], capture_output=True, text=True, timeout=qhdrive.STEP_TIMEOUT * 5,
+                       env=env)
+    if r.returncode != 0:
+        fail("play exited %d: %s" % (r.returncode, (r.stdout + r.stderr)[-2000:]))
+    for line in ("Screen: replay", "Replay: [%s] over: score %d, ticks %d" % (kept, score, ticks)):
+        if line not in r.stdout:
+            fail("play never logged %r:\n%s" % (line, r.stdout[-2000:]))
+    print("play: the window showed round 1 to score %d at tick %d" % (score, ticks), flush=True)
+
+
 def main():
     xvfb = None
     folder = qhdrive.scratch_copy(BINARY, prefix="quillhop_replay_e2e_")
@@ -76,6 +93,7 @@ def main():
             play_round(game, folder, number, pause=number == 1)
         if game.quit() != 0:
             fail("the game exited badly")
+        watch(folder)
     except qhdrive.DriveError as e:
         fail("%s (run again with KEEP_E2E=1 to keep %s)" % (e, folder))
     finally:
