@@ -1,6 +1,7 @@
 """Looking after the score tables.
 
-    scoreadmin.py (--db DATABASE | --config FILE) COMMAND ...
+    quillhop-scoreadmin (--db DATABASE | --config FILE) COMMAND ...
+    python3 -m quillhop_scores.admin ...   (the same, without installing)
 
     top [--count N]             the top of each speed: rank, score, name, identity
     remove --id ID | --name N   remove an identity (or every identity going by a
@@ -13,12 +14,14 @@
                                 identities keep their names; - is stdin
 
 DATABASE is a SQLite file or a postgresql:// URI; --config reads database=
-from the service's config file.
+from the service's config file. The database must exist and hold the score
+tables (the service creates them).
 """
 import argparse
+import logging
 import sys
 
-from . import protocol, store
+from . import config, protocol, store
 
 
 def main(argv=None):
@@ -41,9 +44,10 @@ def main(argv=None):
 
     database = args.db
     if args.config:
-        database = protocol.read_config(args.config).get("database", "") or "scores.sqlite3"
+        database = config.database_of(args.config)
+    logging.basicConfig(level=logging.INFO, format="%(name)s: %(message)s")
     try:
-        db = store.open_store(database)
+        db = store.open_store(database, create=False)
         return run(db, args)
     except (OSError, ValueError) as e:
         print("scoreadmin: %s" % e, file=sys.stderr)
@@ -85,3 +89,7 @@ def run(db, args):
                 n = db.import_csv(f)
         print("imported %d rows" % n)
     return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
