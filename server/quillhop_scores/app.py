@@ -99,7 +99,8 @@ def make_app(settings, db=None):
         return answer(start_response, status, reason + "\n")
 
     def health(start_response):
-        report = {"database": "reachable", "queues": metrics.queue_lengths()}
+        report = {"database": "reachable", "queues": metrics.queue_lengths(),
+                  "writable": not getattr(db, "read_only", False)}
         try:
             report["schema_version"] = db.ping()
             status = 200
@@ -124,7 +125,6 @@ def make_app(settings, db=None):
             # The database went away or failed: nothing was committed, the
             # game tries again at its next exchange. What failed is the
             # operator's business, not the client's.
-            db.reset()
             return refuse(start_response, addr, 503, "scores are not available now",
                           " (database: %s)" % first_line(e))
         if change.wrote:
