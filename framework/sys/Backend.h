@@ -118,6 +118,9 @@ FILE* OpenFile(const char* path, const char* mode, int* err);
 int FileExists(const char* path);
 // Deletes path; 0 on success or when it did not exist.
 int RemoveFile(const char* path);
+// Makes the folder path (its parent must exist); 0 when it is a folder
+// now, -1 otherwise.
+int MakeFolder(const char* path);
 // Puts the finished file `from` in the place of `to` so that a crash
 // leaves one or the other whole; 0, or the system's error code.
 int ReplaceFile(const char* from, const char* to);
@@ -157,7 +160,7 @@ inline constexpr auto kBackendProvides = std::make_tuple(
     &ZOLTSys::ClockMs, &ZOLTSys::WallSeconds, &ZOLTSys::LocalTime_Sys, &ZOLTSys::TuneMemory_Sys,
     &ZOLTSys::SystemUsername, &ZOLTSys::LocateFolders_Sys,
     &ZOLTSys::ChooseFolders, &ZOLTSys::CatchQuitSignals_Sys, &ZOLTSys::QuitSignal_Sys, &osys::OpenFile,
-    &osys::FileExists, &osys::RemoveFile, &osys::ReplaceFile, &osys::FileSize, &osys::ErrorMessage,
+    &osys::FileExists, &osys::RemoveFile, &osys::MakeFolder, &osys::ReplaceFile, &osys::FileSize, &osys::ErrorMessage,
     &osys::PlayerReason, &osys::LowerThreadPriority,
     // Exchange
     &ZOLTSys::URLData, &ZOLTSys::URLDataOld, &ZOLTSys::URLStart, &ZOLTSys::OpenBrowser_Sys,

@@ -79,6 +79,12 @@ int osys::RemoveFile(const char* path) {
     return ec ? -1 : 0;
 }
 
+int osys::MakeFolder(const char* path) {
+    std::error_code ec;
+    fs::create_directory(fs::u8path(path), ec);
+    return fs::is_directory(fs::u8path(path), ec) ? 0 : -1;
+}
+
 long long osys::FileSize(const char* path) {
     std::error_code ec;
     uintmax_t n = fs::file_size(fs::u8path(path), ec);

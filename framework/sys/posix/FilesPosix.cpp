@@ -37,6 +37,14 @@ int osys::RemoveFile(const char* path) {
     return -1;
 }
 
+int osys::MakeFolder(const char* path) {
+    if (mkdir(path, 0755) == 0 || errno == EEXIST) {
+        struct stat st;
+        return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+    }
+    return -1;
+}
+
 long long osys::FileSize(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0) return -1;

@@ -44,6 +44,13 @@ int osys::RemoveFile(const char* path) {
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : -1;
 }
 
+int osys::MakeFolder(const char* path) {
+    std::wstring w = win::Wide(path);
+    if (!CreateDirectoryW(w.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return -1;
+    DWORD a = GetFileAttributesW(w.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? 0 : -1;
+}
+
 long long osys::FileSize(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA a;
     if (!Attributes(path, &a) || (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
