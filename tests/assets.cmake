@@ -6,5 +6,5 @@ if(TARGET assetgen)
 endif()
 
 # The committed assets through the real loaders.
-qh_gtest(test_assets_load LABELS unit SOURCES test_assets_load.cpp LIBS quillhop_game)
+qh_gtest(test_assets_load LABELS unit SOURCES test_assets_load.cpp LIBS quillhop_game_null)
 target_compile_definitions(test_assets_load PRIVATE QH_DATA_PARENT="${CMAKE_SOURCE_DIR}")

@@ -1,5 +1,6 @@
 // ZOLTSys.cpp - the platform object and the platform tables shared by
 // several platform units (draw lists, virtual screen, image slots).
+#include "Backend.h"
 #include "ZOLTSys.h"
 
 ZOLTSys ASys;
@@ -33,3 +34,8 @@ struct EmptySlots {
     }
 } emptySlots;
 }  // namespace
+
+// Every function a backend provides, kept in each program: a backend that
+// leaves one out fails to link, whichever program is built.
+extern const void* const kBackendAnchor;
+const void* const kBackendAnchor = &kBackendProvides;

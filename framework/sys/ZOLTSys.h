@@ -6,15 +6,18 @@
 // State that only one platform unit needs lives as file-scope globals in
 // that unit; what the engine reads is declared here.
 //
+// Which of these a platform backend supplies, and where each backend
+// lives, is listed in Backend.h.
+//
 // Index
 //   [SECTION] Draw lists and draw state     (sys/Present.cpp, sys/Renderers.cpp)
-//   [SECTION] Window and device start-up    (sys/Window.cpp)
+//   [SECTION] Window and device start-up    (sys/glfw/Window.cpp)
 //   [SECTION] Images and pixel buffers      (sys/Images.cpp)
-//   [SECTION] Audio                         (sys/Audio.cpp)
+//   [SECTION] Audio                         (sys/openal/Audio.cpp)
 //   [SECTION] Input                         (sys/Input.cpp)
 //   [SECTION] Files                         (sys/Files.cpp)
-//   [SECTION] HTTP                          (sys/Http.cpp)
-//   [SECTION] Clock, identity and logging   (sys/Log.cpp)
+//   [SECTION] HTTP                          (sys/sockets/Http.cpp)
+//   [SECTION] Clock, identity and logging   (sys/Log.cpp, sys/posix/Clock.cpp)
 #pragma once
 
 #include <string>
@@ -241,6 +244,8 @@ public:
     int SurfaceW = 0, SurfaceH = 0;   // kept up to date by the window system's size events
     void ShowFrame();
     void PollWindowEvents();
+    // 1 once the player asked the window to close (its close button).
+    int CloseRequested_Sys();
     // Runs loop passes until pass returns false, then calls done. The desktop
     // calls pass back to back; a browser calls it once per display frame and
     // never blocks (the call may return before done has run).
@@ -472,7 +477,7 @@ public:
     std::string StorageTrouble_Sys();
 
     //--------------------------------------------------------------------
-    // [SECTION] Program folders and quit signals (sys/Platform.cpp)
+    // [SECTION] Program folders and quit signals (sys/posix/Folders.cpp)
     //--------------------------------------------------------------------
     // What the folder choice is made from.
     struct FolderFacts {
@@ -485,6 +490,7 @@ public:
         std::string WorkDir;          // the working folder (a relative QUILLHOP_HOME starts there)
         std::string XdgDataHome;      // XDG_DATA_HOME
         std::string UserHome;         // HOME (or the password database's)
+        std::string AppData;          // APPDATA (Windows: the roaming application data folder)
     };
     struct FolderChoice {
         std::string Data;             // the folder holding Data/
@@ -497,6 +503,8 @@ public:
     FolderChoice LocateFolders_Sys(const char* argv0, int& err);
     // A short reason for an errno value ("disk full", "folder not writable").
     static std::string ErrorText(int err);
+    // The system's quit requests (signals, console control events) ask the
+    // loop to quit instead of ending the process.
     void CatchQuitSignals_Sys();
     int QuitSignal_Sys();
 
@@ -551,6 +559,7 @@ public:
     long long ClockMs();
     // Seconds since the epoch on the wall clock (for dates and times).
     long long WallSeconds();
+    // Waits ms milliseconds; the window's backend paces (a page never blocks).
     void SleepMs(int ms);
     void Debuglog(const char* text);
     const char* fstrSys(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -164,6 +164,12 @@ void ZOLTSys::ShowFrame() {}
 // Page events arrive between display frames, through the callbacks.
 void ZOLTSys::PollWindowEvents() {}
 
+// A page is closed by the browser, never by the game's own request.
+int ZOLTSys::CloseRequested_Sys() { return 0; }
+
+// A page must not block: the browser paces the loop by display frames.
+void ZOLTSys::SleepMs(int) {}
+
 void ZOLTSys::SwapAndPoll() {}
 
 // The page drives the loop: one pass per display frame, nothing blocks.

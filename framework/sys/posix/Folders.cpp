@@ -1,4 +1,4 @@
-// Platform.cpp - where the program's data and the player's files live, and
+// Folders.cpp - where the program's data and the player's files live, and
 // the quit signals.
 //
 // Notes: finding the folders is split in two: reading the facts from the

@@ -339,6 +339,8 @@ void ZOLTSys::ShowFrame() {
     glfwSwapBuffers(window);
 }
 
+int ZOLTSys::CloseRequested_Sys() { return window && glfwWindowShouldClose(window) ? 1 : 0; }
+
 // Lets the window system deliver its events to the callbacks.
 void ZOLTSys::PollWindowEvents() {
     if (window) glfwPollEvents();
