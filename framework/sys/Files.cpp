@@ -181,30 +181,24 @@ int ZOLTSys::RemoveFile_Sys(const char* path) { return path ? osys::RemoveFile(p
 
 int ZOLTSys::MakeFolder_Sys(const char* path) { return path ? osys::MakeFolder(path) : -1; }
 
+// Its own handle: the one open file of the layer above stays as it is.
 int ZOLTSys::ReadAll_Sys(const char* path, std::vector<unsigned char>& out, size_t max) {
     out.clear();
-    if (!path) return ENOENT;
-    int err = 0;
-    FILE* f = osys::OpenFile(path, "rb", &err);
+    int err = ENOENT;
+    FILE* f = path ? osys::OpenFile(path, "rb", &err) : nullptr;
     if (!f) return err ? err : EIO;
-    long long size = osys::FileSize(path);
-    if (size < 0) {
-        err = EIO;
-    } else if ((unsigned long long)size > max) {
-        err = EFBIG;
-    } else {
-        // Read to the end (never more than max): the size may change.
-        unsigned char chunk[65536];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
-            if (out.size() + got > max) {
-                err = EFBIG;
-                break;
-            }
-            out.insert(out.end(), chunk, chunk + got);
+    err = 0;
+    // Read to the end, never beyond max: the size may change meanwhile.
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (out.size() + got > max) {
+            err = EFBIG;
+            break;
         }
-        if (!err && ferror(f)) err = EIO;
+        out.insert(out.end(), chunk, chunk + got);
     }
+    if (!err && ferror(f)) err = EIO;
     fclose(f);
     if (err) out.clear();
     return err;
