@@ -86,9 +86,17 @@ def prefill(db, players, rng):
     with s.connection() as c:
         s.run(c, s.begin)
         cur = c.cursor()
-        cur.executemany(s.sql("INSERT INTO players (player, name) VALUES (?, ?)"), rows_p)
-        cur.executemany(s.sql("INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?)"), rows_b)
-        s.run(c, "COMMIT")
+        if s.kind == "postgresql":
+            # Many rows a statement: one round trip each would take minutes.
+            from psycopg2.extras import execute_values
+            execute_values(cur, "INSERT INTO players (player, name) VALUES %s", rows_p, page_size=5000)
+            execute_values(cur, "INSERT INTO best (player, speed, score, at) VALUES %s", rows_b, page_size=5000)
+            s.run(c, "COMMIT")
+            s.run(c, "ANALYZE")
+        else:
+            cur.executemany(s.sql("INSERT INTO players (player, name) VALUES (?, ?)"), rows_p)
+            cur.executemany(s.sql("INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?)"), rows_b)
+            s.run(c, "COMMIT")
     s.close()
     return scores
 
@@ -193,7 +201,7 @@ def start_proxy(folder, backend):
     address)."""
     with open(os.path.join(ROOT, "deploy", "nginx-quillhop-scores.conf")) as f:
         site = f.read()
-    site = re.sub(r"(?m)^\s*(listen \[::\]|listen 443|ssl_|limit_req).*\n", "", site)
+    site = re.sub(r"(?m)^\s*(listen \[::\]|listen 443|ssl_|limit_req|limit_conn).*\n", "", site)
     port = free_port()
     site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % port)
     site = site.replace("server 127.0.0.1:8011;", "server 127.0.0.1:%d;" % backend)
