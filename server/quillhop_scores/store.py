@@ -16,7 +16,7 @@ import threading
 import time
 import urllib.parse
 
-from . import migrations, protocol
+from . import green, migrations, protocol
 from .config import Rules
 
 log = logging.getLogger(__name__)
@@ -303,21 +303,12 @@ class Store:
         try:
             with self.connection() as c:
                 for attempt in range(3):
-                    for w in batch:
-                        w.error = None
-                    self.run(c, self.begin)
                     try:
-                        changes = self.write_all(c, batch)
-                        tables = self.tables(c)
-                        self.run(c, "COMMIT")
+                        changes, tables = self.blocking(self.transaction, c, batch)
                         break
                     except Conflict:
-                        self.rollback(c)
                         if attempt == 2:
                             raise
-                    except BaseException:
-                        self.rollback(c)
-                        raise
                 self.wrote(c)
         except BaseException as e:
             for w in batch:
@@ -337,6 +328,23 @@ class Store:
 
     def wrote(self, c):
         pass
+
+    def transaction(self, c, batch):
+        """One attempt at the batch's transaction: (changes, tables)."""
+        for w in batch:
+            w.error = None
+        self.run(c, self.begin)
+        try:
+            changes = self.write_all(c, batch)
+            tables = self.tables(c)
+            self.run(c, "COMMIT")
+        except BaseException:
+            self.rollback(c)
+            raise
+        return changes, tables
+
+    def blocking(self, fn, *args):
+        return fn(*args)
 
     def write_all(self, c, batch):
         """The batch's part of the write transaction, in a few statements
@@ -600,6 +608,11 @@ class SqliteStore(Store):
 
     def columns(self, c, table):
         return [r[1] for r in c.execute("PRAGMA table_info(%s)" % table).fetchall()]
+
+    def blocking(self, fn, *args):
+        # The commit waits for the disk: under an event-loop worker, in a
+        # thread of its own, so that the worker's other requests go on.
+        return green.in_thread(fn, *args)
 
     def cached_tables(self, c):
         # data_version changes when another connection commits; this
