@@ -74,11 +74,6 @@ OPTIONS = {
     "on_exit": on_exit,
 }
 
-# The worker that read request heads in its own loop before handing them to
-# a thread pool (kept for the benchmark's comparison).
-HEAD_FIRST = {"worker_class": "quillhop_scores.worker.HeadFirstWorker", "threads": 8, "keepalive": 0,
-              "worker_connections": 1000}
-
 # File descriptors a worker needs beyond its connections (listener,
 # database, log, metrics files).
 SPARE_FILES = 64

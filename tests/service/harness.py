@@ -57,14 +57,14 @@ def write_config(path, **settings):
 class Service:
     """tools/scoreserver.py on a free port; its log in a file."""
 
-    def __init__(self, folder, db, args=(), wrap=(), **settings):
+    def __init__(self, folder, db, args=(), wrap=(), command=None, **settings):
         self.folder = folder
         self.db = db
         cfg = write_config(os.path.join(folder, "server-%d.cfg" % id(self)), **settings)
         self.log_path = os.path.join(folder, "service-%d.log" % id(self))
         self.err = open(self.log_path, "wb")
-        self.proc = subprocess.Popen(list(wrap) + [PYTHON, os.path.join(ROOT, "tools", "scoreserver.py"), "--port", "0",
-                                      "--config", cfg, "--db", db] + list(args),
+        command = command or [PYTHON, os.path.join(ROOT, "tools", "scoreserver.py")]
+        self.proc = subprocess.Popen(list(wrap) + command + ["--port", "0", "--config", cfg, "--db", db] + list(args),
                                      stdout=subprocess.PIPE, stderr=self.err)
         line = b""
         end = time.monotonic() + WAIT
