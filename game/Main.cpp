@@ -205,6 +205,8 @@ void MyGame::Update() {
     MoveY = Joy(2) - Joy(0);
     // While a name is typed its letters and digits are text, not hot keys.
     TypingText = Overlay == 4 ? 1 : 0;
+    // Fingers on the touch controls read as the round's controls.
+    TouchPad(TouchPadWanted() ? 1 : 0);
     PollInput(Settings[10]);
     ResetDraw();
     if (LoadTo > 0) {
@@ -213,6 +215,10 @@ void MyGame::Update() {
         return;
     }
     LoopTarget();
+    if (!StartupTold) {
+        StartupTold = 1;
+        StartupDone();
+    }
     PollOnlineScores();
     SaveBit();
     if (EndState != 0) {
