@@ -113,6 +113,18 @@ TEST_F(StartMenu, EachIconTakesOnlyPressesOnItsDrawnCircle) {
     EXPECT_EQ(MyGame::StartHit(spots, 500, 93, 500), -1);
 }
 
+// A controller's Start on the highlighted start button opens the speed
+// menu and, held on, neither goes back from it nor starts a round.
+TEST_F(StartMenu, ControllerStartOpensTheSpeedMenuAndStaysThere) {
+    ReleaseTick();
+    Pad(8, 1);
+    Tick();
+    EXPECT_EQ(G.MenuPage, 1);
+    Ticks(3);
+    EXPECT_EQ(G.MenuPage, 1) << "the held Start went back";
+    EXPECT_EQ(G.Mode, 0) << "the held Start started a round";
+}
+
 TEST_F(StartMenu, TwoClicksBetweenQuitAndStartDoNothingInEveryShape) {
     for (const ShapeView& v : WindowShapes()) {
         SetUp();
