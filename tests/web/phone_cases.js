@@ -411,7 +411,8 @@ const CASES = [
       await pressUntil(START, /Screen: speed$/, 'the speed menu after Start on the title');
       const round = await pressUntil(START, /Screen: round$/, 'a round after Start on the speed menu');
       await waitLog(page, /Back keys ready/, { from: round.index, timeout: STEP_MS, step: 'the round taking back keys' });
-      await pressUntil(BACK, /Screen: pause$/, 'the pause menu after Back');
+      const pause = await pressUntil(BACK, /Screen: pause$/, 'the pause menu after Back');
+      await waitLog(page, /Back keys ready/, { from: pause.index, timeout: STEP_MS, step: 'the pause menu taking back keys' });
       const at = mark(page);
       await set(BACK, true);
       await waitLog(page, /Screen: round$/, { from: at, timeout: STEP_MS, step: 'the round again after Back on the pause menu' });
