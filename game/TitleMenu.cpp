@@ -222,7 +222,7 @@ void MyGame::Menu_Start() {
 //------------------------------------------------------------------------
 // Mode 1, one tick: settle the scores, save, stop the music, back to mode 0.
 void MyGame::LoadMenu() {
-    Debuglog(fstr("Round: over, score %d", (int)Score));
+    EndOfRound();
     HandleDefaultScoreboards();
     Save();
     StopMusic();

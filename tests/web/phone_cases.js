@@ -170,7 +170,7 @@ const CASES = [
         // Walk right and left, hopping all the while, until something is
         // caught (or the frog is struck), then into the left gate.
         const caught = waitLog(page, /Player: \d+ points/, { from: start, timeout: 40000, step: 'points for a catch' }).catch(() => null);
-        const over = waitLog(page, /Round: over, score (\d+)/, { from: start, timeout: 3 * STEP_MS, step: `round ${round} over` });
+        const over = waitLog(page, /Round over: speed \d+, score (\d+)/, { from: start, timeout: 3 * STEP_MS, step: `round ${round} over` });
         let done = false;
         over.then(() => { done = true; }, () => { done = true; });
         let gotPoints = false;
