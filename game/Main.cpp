@@ -231,14 +231,11 @@ void MyGame::Update() {
     int endBefore = EndState;
     GameTickRan = 0;
     LoopTarget();
-<<<<<<< HEAD
+    if (roundTick) RecordTick(ms, w, h, endBefore);
     if (!StartupTold) {
         StartupTold = 1;
         StartupDone();
     }
-=======
-    if (roundTick) RecordTick(ms, w, h, endBefore);
->>>>>>> main
     PollOnlineScores();
     SaveBit();
     // A replay being watched runs its own caption clock.
