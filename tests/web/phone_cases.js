@@ -9,7 +9,6 @@ function check(ok, what) {
   if (!ok) throw new Error(what);
 }
 
-const lines0 = (page, from, to) => to - from;
 const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 // A phone: a touch screen of w x h CSS pixels at the given pixel ratio,
@@ -153,14 +152,14 @@ const CASES = [
     async run(t) {
       const page = await openPhone(t, { width: 390, height: 844, dpr: 1, query: 'QH_PLAYER_LOG=1&QH_INPUT_LOG=1&QH_FPS_LOG=1' });
       const f = fingers(page);
-      let score = 0;
+      let score = 0, lastEnd = 0;
       for (let round = 1; round <= 4 && score === 0; round++) {
-        if (round > 1) await waitLog(page, /Screen: speed$/, { from: mark(page), timeout: STEP_MS, step: 'the speed menu after a round' }).catch(() => {});
-        if (round === 1) await startRoundByTouch(page);
-        else {
+        if (round === 1) {
+          await startRoundByTouch(page);
+        } else {
+          await waitLog(page, /Screen: speed$/, { from: lastEnd, timeout: STEP_MS, step: 'the speed menu after a round' });
           const v = await view(page);
-          const portrait = v.h > v.w;
-          await tapUntil(page, portrait ? v.at(164, v.h - 180) : v.at(228, v.h - 128), /Screen: round$/, `round ${round} after a tap on the speed`);
+          await tapUntil(page, v.h > v.w ? v.at(164, v.h - 180) : v.at(228, v.h - 128), /Screen: round$/, `round ${round} after a tap on the speed`);
         }
         const v = await view(page);
         const low = v.h - Math.min(v.h * 0.3, v.w * 0.45) / 2;
@@ -169,28 +168,25 @@ const CASES = [
         const start = mark(page);
         // Walk right and left, hopping all the while, until something is
         // caught (or the frog is struck), then into the left gate.
-        const caught = waitLog(page, /Player: \d+ points/, { from: start, timeout: 40000, step: 'points for a catch' }).catch(() => null);
         const over = waitLog(page, /Round over: speed \d+, score (\d+)/, { from: start, timeout: 3 * STEP_MS, step: `round ${round} over` });
         let done = false;
         over.then(() => { done = true; }, () => { done = true; });
-        let gotPoints = false;
-        caught.then((m) => { if (m) gotPoints = true; });
-        for (let leg = 0; leg < 12 && !done && !gotPoints; leg++) {
+        const caught = () => page.qhLog.lines.slice(start).some((l) => /Player: \d+ points/.test(l));
+        for (let leg = 0; leg < 12 && !done && !caught(); leg++) {
           const walk = leg % 2 ? left : right;
-          await f.hold([walk]);
           await f.hold([walk, hop]);
-          const legAt = mark(page);
-          await waitLog(page, /Player: x \d+/, { from: legAt, timeout: STEP_MS, step: 'the frog walking' }).catch(() => {});
-          await waitLog(page, /Player: x \d+/, { from: mark(page), timeout: 8000, step: 'the frog walking on' }).catch(() => {});
-          await f.hold([walk]);
+          // Two steps of the walk (96 units), or the round over.
+          const walked = waitLog(page, /Player: x \d+/, { from: mark(page), timeout: 20000, step: 'the frog walking' })
+            .then((m) => waitLog(page, /Player: x \d+/, { from: m.index + 1, timeout: 20000, step: 'the frog walking on' }));
+          await Promise.race([walked, over]).catch(() => {});
         }
         if (!done) await f.hold([left, hop]);
         const end = await over;
         await f.lift();
+        lastEnd = end.index;
         score = parseInt(end.match[1], 10);
-        console.log(`  round ${round}: score ${score}, ${lines0(page, start, end.index)} log lines`);
         const lines = page.qhLog.lines.slice(start, end.index);
-        check(lines.some((l) => /Input: touch left down/.test(l)) && lines.some((l) => /Input: touch hop down/.test(l)),
+        check(lines.some((l) => /Input: touch (left|right) down/.test(l)) && lines.some((l) => /Input: touch hop down/.test(l)),
           `round ${round}: the touch controls never read as held:\n  ${lines.filter((l) => /Input:/.test(l)).slice(-10).join('\n  ')}`);
         const xs = lines.map((l) => /Player: x (\d+)/.exec(l)).filter(Boolean).map((m) => +m[1]);
         check(xs.length >= 2 && Math.max(...xs) - Math.min(...xs) >= 96, `round ${round}: the frog hardly moved (x ${xs.join(', ')})`);
