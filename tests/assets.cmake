@@ -1,7 +1,8 @@
 # The committed assets are exactly what the generator makes.
 if(TARGET assetgen)
   add_test(NAME assets.reproduce_byte_for_byte
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test_assets_reproduce.sh $<TARGET_FILE:assetgen> ${QH_DATA_DIR})
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test_assets_reproduce.sh $<TARGET_FILE:assetgen> ${QH_DATA_DIR}
+      ${CMAKE_SOURCE_DIR}/game/web)
   set_tests_properties(assets.reproduce_byte_for_byte PROPERTIES LABELS assets TIMEOUT 300)
 endif()
 

@@ -20,6 +20,7 @@ int ZOLTCore::Print(const char* text) {
     return 1;
 }
 int ZOLTCore::Debuglog(const char* text) { return Print(text); }
+int ZOLTCore::TestSwitch(const char* name) { return ASys.TestSwitch_Sys(name); }
 int ZOLTCore::DebugLog(const char* text) { return Print(text); }
 int ZOLTCore::Debug(const char* text) { return Print(text); }
 

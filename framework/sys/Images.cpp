@@ -353,7 +353,7 @@ void ZOLTSys::InstallPacked(int slot, PackedImage& p) {
     iFramesWz[slot] = p.framesWz;
     iSize[slot] = p.side;
     iFramesSquare[slot] = p.square;
-    iSizeScaled[slot] = p.cell / ViewWidth;
+    iSizeScaled[slot] = p.cell / kImageUnitWidth;
     ImageGen[slot]++;
     iTrim[slot].swap(p.trim);
     iTrimGen[slot] = ImageGen[slot];
@@ -377,7 +377,7 @@ void ZOLTSys::Buffer_Create(int slot, int size) {
     iFramesWz[slot] = 1.0f;
     iSize[slot] = size;
     iFramesSquare[slot] = size;
-    iSizeScaled[slot] = size / ViewWidth;
+    iSizeScaled[slot] = size / kImageUnitWidth;
     iTrim[slot].clear();
     Buffer_Fill(slot, 0, 0, 0, 0);
 }
@@ -550,7 +550,8 @@ void ZOLTSys::GrabBuffer() {
     iFramesW[102] = S;
     iFramesWz[102] = 1.0f;
     iSize[102] = S;
-    iSizeScaled[102] = (float)S / (float)CanvasWidth;
+    // Drawn at size 1 it covers the surface pixel for pixel in either shape.
+    iSizeScaled[102] = (float)S / (float)CanvasWidth * (ViewWidth / kImageUnitWidth);
     int ox = S / 2 - w / 2, oy = S / 2 - h / 2;
     for (int i = 0; i < h; i++) {
         int ty = oy + i;

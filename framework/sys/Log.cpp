@@ -1,6 +1,7 @@
 // Log.cpp - the numbered debug log and the shared format buffer.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ZOLTSys.h"
@@ -13,6 +14,11 @@ void ZOLTSys::Debuglog(const char* text) {
     DebugMessages++;
     printf("% 8i> %s\n", DebugMessages, text ? text : "");
     fflush(stdout);
+}
+
+int ZOLTSys::TestSwitch_Sys(const char* name) {
+    const char* v = name ? getenv(name) : nullptr;
+    return v ? atoi(v) : 0;
 }
 
 // Formats into the shared 1024-byte buffer (cut at 1023 characters).

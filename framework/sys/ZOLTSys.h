@@ -85,6 +85,10 @@ public:
     int FontImage = 0;
 
     float ViewWidth = 800;
+    // Image cells are sized against the landscape width whatever the
+    // window's shape, so a cell is as many units across as it has pixels
+    // in either orientation, like the text that advances by those units.
+    static constexpr float kImageUnitWidth = 800;
     float TargetScale = 1;
     float Ratio = 800.0f / 600.0f;
     int CanvasWidth = 800, CanvasHeight = 600;
@@ -239,6 +243,12 @@ public:
     void SetIcon_Sys(const std::vector<unsigned char>& rgba, int w, int h);
     void HiResRender();
     void Force1920();
+    // 1 where the player chooses the window's full screen and drawing
+    // size (a desktop); 0 where the host owns them (a page sets it).
+    int WindowChoicesOn = 1;
+    // The game is past its loading: a host showing its own progress (a
+    // page's bar) takes it away.
+    void StartupDone_Sys();
     void Close();
     // Swaps buffers and processes window events.
     void SwapAndPoll();
@@ -359,6 +369,10 @@ public:
         // mouse), window pixels; they become pointers 1 and up.
         int Fingers = 0;
         double FingerX[kPointers - 1] = {}, FingerY[kPointers - 1] = {};
+        // 1 while pointer 0 is a finger, not the mouse; 1 when a finger
+        // touched the screen since the last reading.
+        int PointerIsFinger = 0;
+        int FingerBegan = 0;
     };
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
@@ -391,11 +405,11 @@ public:
     TapLatch Taps;
     // Installs the window callbacks that feed Taps (window creation calls it).
     void HookInputEvents();
-    // Test switch (QH_INPUT_LOG=1): logs every fixed key and mouse button
-    // going down and coming up, with the number of polls it read as down.
+    // Test switch (QH_INPUT_LOG=1): logs every fixed key, mouse button and
+    // touch-control zone going down and coming up, with the number of polls it read as down.
     // -1 until the environment has been read.
     int InputTrace = -1;
-    int TraceHeld[129] = {0};                 // polls held: Keyv 0..126, then mouse left, right
+    int TraceHeld[132] = {0};                 // polls held: Keyv 0..126, mouse left, right, touch zones
     void TraceInput();
     int Keyv[128] = {0};
     float Joy[kPads][100] = {};               // 0-44 buttons, 50-94 axes, 98 active, 99 present
@@ -404,6 +418,31 @@ public:
     float JoyPadVal[16] = {0};                // JoyVal of controls 0..15 from controllers alone
     int ignorePress[1024] = {0};
     float Touch[kPointers][10] = {};
+    // On-screen touch controls. While the game turns them on (a round in
+    // play), each finger in a zone holds that zone's control as a held key
+    // would: the left zone control 3, the right zone control 1, the hop
+    // zone control 10. The mouse never drives them. Geometry in virtual
+    // units of a view of the given size, so the game draws what is read.
+    enum TouchZone { kZoneNone = -1, kZoneLeft = 0, kZoneRight = 1, kZoneHop = 2 };
+    struct TouchPadLayout {
+        float Top = 0;                    // the band of walk and hop buttons starts here
+        float SplitLeft = 0, SplitRight = 0;   // band: left of SplitLeft walks left, right of SplitRight walks right
+        float ButtonY = 0, Radius = 0;    // the drawn buttons' centre line and size
+        float LeftX = 0, HopX = 0, RightX = 0;
+        float KeepW = 0, KeepH = 0;       // top-left corner left to the game's own button
+    };
+    static TouchPadLayout TouchPadFor(float viewW, float viewH);
+    // Zone of a point: in the band by its third, above it the hop zone
+    // (except the kept corner), outside the view none.
+    static int TouchZoneAt(const TouchPadLayout& l, float viewW, float viewH, float x, float y);
+    static int TouchZoneControl(int zone);
+    int TouchPadOn = 0;
+    float TouchPadW = 0, TouchPadH = 0;
+    int TouchPadHeld[3] = {0, 0, 0};          // fingers in each zone after the last poll
+    // 1 from a finger's touch until a key, a mouse button or a controller
+    // button is used again: the game shows touch controls only then.
+    int TouchSeen = 0;
+    void PollTouchPad(const InputSnapshot& s);
     // This poll's typed characters (Unicode code points, oldest first).
     unsigned TextIn[kTextChars] = {0};
     int TextInCount = 0;
@@ -572,6 +611,8 @@ public:
     // Waits ms milliseconds; the window's backend paces (a page never blocks).
     void SleepMs(int ms);
     void Debuglog(const char* text);
+    // A test switch from the environment (QH_...=N): N, or 0 when unset.
+    int TestSwitch_Sys(const char* name);
     const char* fstrSys(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::string SystemUsername();
 };

@@ -297,6 +297,9 @@ void ZOLTSys::HiResRender() {
 // Kept for games that call it; it has no effect.
 void ZOLTSys::Force1920() {}
 
+// A desktop window shows its loading screen itself: nothing to tell.
+void ZOLTSys::StartupDone_Sys() {}
+
 // Shutdown: audio first, then the window and the window system.
 void ZOLTSys::Close() {
     Debuglog("Closing OpenAL Audio");
