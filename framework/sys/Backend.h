@@ -144,7 +144,7 @@ inline constexpr auto kBackendProvides = std::make_tuple(
     &ZOLTSys::SysInit, &ZOLTSys::RecoverWindow, &ZOLTSys::WindowError, &ZOLTSys::SetScreen, &ZOLTSys::FlipFull,
     &ZOLTSys::ShowWindow_Sys, &ZOLTSys::WindowShape, &ZOLTSys::RestoreShape, &ZOLTSys::SetIcon_Sys,
     &ZOLTSys::HiResRender, &ZOLTSys::Force1920, &ZOLTSys::Close, &ZOLTSys::SwapAndPoll, &ZOLTSys::SurfaceSize,
-    &ZOLTSys::ShowFrame, &ZOLTSys::PollWindowEvents, &ZOLTSys::CloseRequested_Sys, &ZOLTSys::RunLoop,
+    &ZOLTSys::ShowFrame, &ZOLTSys::StartupDone_Sys, &ZOLTSys::PollWindowEvents, &ZOLTSys::CloseRequested_Sys, &ZOLTSys::RunLoop,
     &ZOLTSys::SleepMs,
     // Drawing
     &ZOLTSys::TargetSize, &ZOLTSys::AutoSizeStep, &ZOLTSys::AutoDirectStep, &ZOLTSys::BeginTarget,

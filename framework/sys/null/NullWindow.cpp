@@ -30,6 +30,8 @@ void ZOLTSys::RecoverWindow() {}
 std::string ZOLTSys::WindowError() { return std::string(); }
 void ZOLTSys::FlipFull() {}
 void ZOLTSys::ShowWindow_Sys() { WindowShown = 1; }
+// Nobody watches a headless start-up.
+void ZOLTSys::StartupDone_Sys() {}
 int ZOLTSys::WindowShape(int*, int*, int*) { return 0; }
 void ZOLTSys::RestoreShape(int, int, int) {}
 void ZOLTSys::SetIcon_Sys(const std::vector<unsigned char>&, int, int) {}
