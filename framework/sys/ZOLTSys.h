@@ -350,6 +350,8 @@ public:
         // mouse), window pixels; they become pointers 1 and up.
         int Fingers = 0;
         double FingerX[kPointers - 1] = {}, FingerY[kPointers - 1] = {};
+        // 1 when the last press of the primary pointer came from a finger.
+        int TouchPress = 0;
     };
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
@@ -395,6 +397,11 @@ public:
     float JoyPadVal[16] = {0};                // JoyVal of controls 0..15 from controllers alone
     int ignorePress[1024] = {0};
     float Touch[kPointers][10] = {};
+    // 1 for a pointer whose press was handed over to a screen change: it
+    // reads as up until its button (or finger) is really released.
+    int PointerHeldOver[kPointers] = {0};
+    // The snapshot's TouchPress as of the last poll.
+    int PointerIsFinger = 0;
     // This poll's typed characters (Unicode code points, oldest first).
     unsigned TextIn[kTextChars] = {0};
     int TextInCount = 0;
@@ -412,6 +419,9 @@ public:
     void PollInputB(int invertY);
     // Moves one pointer record (see PollInputB).
     void SetPointer(float* m, bool down, double x, double y);
+    // Makes every pointer that is down read as up until it is released,
+    // at once and in the polls that follow.
+    void HoldOverPointers_Sys();
     void PollRedef();
     void FlushKeys();
     int IsBut(int n);
@@ -494,6 +504,9 @@ public:
     static std::string ErrorText(int err);
     void CatchQuitSignals_Sys();
     int QuitSignal_Sys();
+    // 1 when the quit key (F4) is down or was pressed since the last poll,
+    // as the window's events have told so far.
+    int QuitKeySeen_Sys();
 
     //--------------------------------------------------------------------
     // [SECTION] HTTP

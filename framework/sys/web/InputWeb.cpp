@@ -90,6 +90,7 @@ int MouseHeld[2] = {0, 0};
 double PointerX = 0, PointerY = 0;   // CSS pixels from the canvas's top-left
 long TouchId = -1;                   // the finger acting as the mouse
 int ExtraCount = 0;                  // further fingers down (see OnTouch)
+int LastPressTouch = 0;              // the last press was a finger's, not the mouse's
 int PageFocused = 1, PageVisible = 1;
 bool AudioAsked = false;
 
@@ -145,6 +146,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     int b = e->button == 0 ? 0 : (e->button == 2 ? 1 : -1);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         FirstGesture();
+        LastPressTouch = 0;
         if (b >= 0) {
             MouseHeld[b] = 1;
             ASys.Taps.Press(b == 0 ? ZOLTSys::kTapMouseLeft : ZOLTSys::kTapMouseRight);
@@ -175,7 +177,10 @@ struct Finger {
 Finger Extra[ZOLTSys::kPointers - 1];
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) FirstGesture();
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+        FirstGesture();
+        LastPressTouch = 1;
+    }
     bool ends = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
     for (int i = 0; i < e->numTouches && i < 32; i++) {
         const EmscriptenTouchPoint& t = e->touches[i];
@@ -324,6 +329,7 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     s.CursorX = PointerX * sx;
     s.CursorY = PointerY * sy;
     s.Fingers = ExtraCount;
+    s.TouchPress = LastPressTouch;
     for (int i = 0; i < ExtraCount; i++) {
         s.FingerX[i] = Extra[i].X * sx;
         s.FingerY[i] = Extra[i].Y * sy;
