@@ -1,6 +1,6 @@
 # Front end: the menu widgets and screens driven without a window.
 qh_gtest(test_front LABELS unit
-  SOURCES test_front_widgets.cpp test_front_screens.cpp
+  SOURCES test_front_widgets.cpp test_front_screens.cpp test_front_help.cpp
   LIBS quillhop_game)
 
 # End to end: the real game played through its menus under X with real key
