@@ -118,36 +118,61 @@ def start_round(game):
     game.press("Return", ["round", "over"])
 
 
+def in_a_round(game, act, pattern, step):
+    """Starts a round and does act in it until the log shows pattern. A
+    hazard can end a round first: then the game goes back to the speed
+    menu by itself, and another round is started (three at most)."""
+    at = None
+    for attempt in range(3):
+        if at is None:
+            at = game.mark()
+            start_round(game)
+        else:
+            game.wait_screen("speed", at, step="the early end of a round")
+            at = game.mark()
+            game.press("Return", ["round", "over"])
+        act()
+        m = game.wait_log(r"(%s)|Screen: over" % pattern, after=at, what=step)
+        if not m.group(0).startswith("Screen: over"):
+            return at
+        game.focus()
+    raise Failed("no round lasted long enough for " + step)
+
+
 def focus_and_hint(folder):
     game = qhdrive.Game(folder, env={"QUILLHOP_HOME": folder, "ALSOFT_DRIVERS": "null"})
     try:
         game.wait_loaded()
-        at = game.mark()
-        start_round(game)
-        game.wait_log(r"Hint: controls shown \(keyboard\)", after=at, what="the controls hint")
-
-        # Focus away (to the root window) and back.
         root = re.search(r"Window id: (0x[0-9a-f]+)", subprocess.run(["xwininfo", "-root"], capture_output=True,
                                                                      text=True).stdout).group(1)
-        at = game.mark()
-        xdo("windowfocus", root)
-        game.wait_log(r"Focus lost: round paused", after=at, what="the round to pause on losing the focus")
+        # The focus goes to the root window mid-round, then comes back.
+        at = in_a_round(game, lambda: xdo("windowfocus", root), r"Focus lost: round paused",
+                        "the round to pause on losing the focus")
+        if not re.search(r"Hint: controls shown \(keyboard\)", since(game, at)):
+            raise Failed("no keyboard controls hint in the round:\n" + since(game, at)[-600:])
         game.wait_log(r"Screen: pause", after=at, what="the pause menu on losing the focus")
         back = game.mark()
         game.focus()
         game.wait_log(r"Back keys ready", after=back, what="updates after the focus came back")
         if re.search(r"Screen: (round|over)", since(game, back)):
             raise Failed("the round went on by itself when the focus came back:\n" + since(game, back)[-600:])
-        game.press("Return", "round")  # resume is highlighted
+        game.press("Return", ["round", "over"])  # resume is highlighted
         print("ok   a round that lost the focus waits in the pause menu", flush=True)
 
         # Walk and hop: the hint is learned.
-        at = game.mark()
-        for key in ("Right", "space"):
-            xdo("keydown", key)
-            time.sleep(0.1)
-            xdo("keyup", key)
-        game.wait_log(r"Hint: controls learned", after=at, what="the hint to be learned after a walk and a hop")
+        def walk_and_hop():
+            for key in ("Right", "space"):
+                xdo("keydown", key)
+                time.sleep(0.1)
+                xdo("keyup", key)
+        if game.screen() == "round":
+            walk_and_hop()
+            m = game.wait_log(r"Hint: controls learned|Screen: over", after=back, what="the hint to be learned")
+            learned = m.group(0).startswith("Hint")
+        else:
+            learned = False
+        if not learned:
+            in_a_round(game, walk_and_hop, r"Hint: controls learned", "the hint to be learned")
         print("ok   the controls hint is learned after a walk and a hop", flush=True)
         if game.quit() != 0:
             raise Failed("the game exited badly")
