@@ -102,10 +102,10 @@ void MyGame::DoControlsHint() {
         HintLogged = 1;
     }
     if (HintWalked && HintHopped) {
+        // Kept by the save that follows the round.
         if (Settings[kHintDone] != 1) {
             Settings[kHintDone] = 1;
             Debuglog("Hint: controls learned");
-            Save();
         }
         HintAlpha -= FrameFactor / 60;
         if (HintAlpha < 0) HintAlpha = 0;

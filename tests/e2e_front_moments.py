@@ -174,6 +174,13 @@ def focus_and_hint(folder):
         if not learned:
             in_a_round(game, walk_and_hop, r"Hint: controls learned", "the hint to be learned")
         print("ok   the controls hint is learned after a walk and a hop", flush=True)
+        # The round's end saves it: quit the round from the pause menu.
+        at = game.mark()
+        if game.screen() == "round" and game.press("Escape", ["pause", "over"]) == "pause":
+            hold("Left", settle=0)
+            game.wait_log(r"Choice: pause 0", after=at, what="the quit icon")
+            game.press("Return", ["over"])
+        game.wait_screen("speed", at, step="the end of the round")
         if game.quit() != 0:
             raise Failed("the game exited badly")
     finally:
