@@ -57,13 +57,13 @@ def write_config(path, **settings):
 class Service:
     """tools/scoreserver.py on a free port; its log in a file."""
 
-    def __init__(self, folder, db, args=(), **settings):
+    def __init__(self, folder, db, args=(), wrap=(), **settings):
         self.folder = folder
         self.db = db
         cfg = write_config(os.path.join(folder, "server-%d.cfg" % id(self)), **settings)
         self.log_path = os.path.join(folder, "service-%d.log" % id(self))
         self.err = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([PYTHON, os.path.join(ROOT, "tools", "scoreserver.py"), "--port", "0",
+        self.proc = subprocess.Popen(list(wrap) + [PYTHON, os.path.join(ROOT, "tools", "scoreserver.py"), "--port", "0",
                                       "--config", cfg, "--db", db] + list(args),
                                      stdout=subprocess.PIPE, stderr=self.err)
         line = b""
@@ -98,6 +98,19 @@ class Service:
         self.err.close()
 
 
+def read_only_wrapper(folder):
+    """A command prefix that runs a program with `folder` mounted read-only
+    (a private mount namespace: as root, or as a user namespace's root), or
+    None where neither is allowed."""
+    script = 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" "$1" && shift && exec "$@"'
+    for unshare in (["unshare", "-m"], ["unshare", "-rm"]):
+        cmd = unshare + ["sh", "-c", script, "sh", folder]
+        probe = subprocess.run(cmd + ["sh", "-c", 'touch "$0/.probe"', folder], capture_output=True)
+        if probe.returncode != 0 and b"Read-only file system" in probe.stderr:
+            return cmd
+    return None
+
+
 def exchange(port, raw, timeout=WAIT):
     """Sends raw bytes, reads to the end: (status, headers dict, body)."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
@@ -114,7 +127,7 @@ def exchange(port, raw, timeout=WAIT):
 def parse_reply(data):
     head, _, body = data.partition(b"\r\n\r\n")
     lines = head.decode("latin-1").split("\r\n")
-    if not lines[0].startswith("HTTP/1."):
+    if not lines[0].startswith("HTTP/"):
         return 0, {}, data
     status = int(lines[0].split()[1])
     headers = {}
@@ -175,7 +188,9 @@ def run_as_user():
 
 class Postgres:
     """A PostgreSQL server of our own: initdb in a temporary folder, on a free
-    port of 127.0.0.1, as an unprivileged user; trust authentication."""
+    port of 127.0.0.1, as an unprivileged user; trust authentication. The
+    server's durability settings are PostgreSQL's defaults (a commit is
+    flushed to disk before it is acknowledged), as in a deployment."""
 
     @staticmethod
     def missing():
@@ -202,7 +217,7 @@ class Postgres:
                       "-E", "UTF8", "--no-sync"], stdout=subprocess.DEVNULL)
         self.log_path = os.path.join(self.folder, "postgres.log")
         self.proc = self.as_user([os.path.join(self.bin, "postgres"), "-D", self.data, "-p", str(self.port),
-                                  "-k", self.folder, "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off",
+                                  "-k", self.folder, "-c", "listen_addresses=127.0.0.1",
                                   "-c", "max_connections=200"], wait=False)
         self.dsn_base = "postgresql://postgres@127.0.0.1:%d/" % self.port
         import psycopg2
