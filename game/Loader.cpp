@@ -24,7 +24,7 @@ void MyGame::Loader() {
     case 47: LoadSFX(99); break;
     case 48: LoadSFX(98); break;
     case 49: LoadImg(53, "menu_back", 512); break;
-    case 50: break;
+    case 50: LoadSFX(7); break;
     case 51: LoadImg(54, "logo", 1024); break;
     case 52: CreateBuffer(56, 1024); break;
     case 53: MakePlatBG(); break;

@@ -165,7 +165,21 @@ void MyGame::KeepAlive() {
         NextRender = Mills() + 150;
         Render();
     }
+    PauseForFocus();
     Rest(150);
+}
+
+// A round running when the window loses the focus goes to the pause menu
+// at once (one update draws it), so the player who comes back finds the
+// round waiting for them rather than running.
+void MyGame::PauseForFocus() {
+    if (Mode != 10 || Paused != 0 || EndState != 0 || Overlay != 0 || LoadTo > 0) return;
+    Paused = 1;
+    PauseChoice = 1;
+    PauseIdle = 0;
+    LockKeys();
+    Debuglog("Focus lost: round paused");
+    Update();
 }
 
 // Settings 30 and 31 hold the windowed size in pixels and 32 full screen
@@ -210,6 +224,7 @@ void MyGame::Update() {
     // Fingers on the touch controls read as the round's controls.
     TouchPad(TouchPadWanted() ? 1 : 0);
     PollInput(Settings[10]);
+    NoteInputKind();
     ResetDraw();
     if (LoadTo > 0) {
         Loader();
@@ -241,6 +256,7 @@ void MyGame::Update() {
     // A replay being watched runs its own caption clock.
     if (Mode != kWatchMode && AdvanceCaption()) Mode = 1;
     if (EndTimer > 0) DrawEndCaption();
+    if (NewBestTimer > 0) DrawNewBest();
     BufferGame();
 }
 
@@ -274,11 +290,15 @@ void MyGame::LoopTarget() {
             if (Paused == 0) {
                 DoGame();
                 Ingame();
+                DoControlsHint();
             } else if (Paused == 1) {
                 PauseMenu();
             }
             break;
-        case 11: LoadGame(); break;
+        case 11:
+            LoadGame();
+            StartControlsHint();
+            break;
         case kWatchMode: DoWatch(); break;
         default: break;
         }
@@ -289,16 +309,21 @@ void MyGame::LoopTarget() {
     if (Overlay == 2) Credits();
     if (Overlay == 3) RedefineKeys();
     if (Overlay == 4) EnterYourName();
+    if (Overlay == 5) HowToPlay();
     LogScreenChange();
     if (!watching) DoParticles();
 }
 
-// Blocks every control and pointer until released.
+// Blocks every control and pointer until released. A pointer held now
+// reads as up from here on until it is let go, so whatever screen comes
+// next takes nothing from the press that called it up.
 void MyGame::LockKeys() {
     for (int i = 0; i < 100; i++) {
         KeyLatch[i] = 1;
         TouchLatch[i] = 1;
     }
+    HoldOverPointers();
+    AnyPointerDown = mdall();
 }
 
 //------------------------------------------------------------------------

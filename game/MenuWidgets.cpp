@@ -40,6 +40,8 @@ int ListCount(const std::string& labels) {
 
 }  // namespace
 
+std::string MyGame::ListItem(const std::string& list, int i) { return ListEntry(list, i); }
+
 // Records the requested menu sound, then plays it at a random pitch.
 void MyGame::MenuSFX(int n) {
     LastSfx = n;
@@ -65,6 +67,7 @@ const char* MyGame::ScreenName() const {
     case 2: return "credits";
     case 3: return "redefine";
     case 4: return "name";
+    case 5: return "howto";
     default: break;
     }
     if (Mode == 0) return MenuPage == 1 ? "speed" : "title";
@@ -163,7 +166,6 @@ bool MyGame::BackControl(int control) {
 // The vertical wrap-around list of the speed menu, one tick: auto-repeat on
 // the directions, select-then-confirm by pointer, confirm starts a round.
 void MyGame::Menu_Default(std::string labels, std::string descriptions) {
-    (void)descriptions;  // accepted for the list's callers; not drawn
     int n = ListCount(labels);
     const int speedBefore = SpeedChoice;
     float sp = 46, by = ScreenH - 128, ts = 1, lx = 0;
@@ -226,6 +228,19 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
         Text(tx, y, ListEntry(labels, i), 0);
     }
 
+    // What the selected entry means, under the list, fitted between the
+    // list's left edge and the scoreboard panel.
+    std::string note = ListEntry(descriptions, SpeedChoice - 1);
+    if (!note.empty()) {
+        ResetDraw();
+        float room = ScreenW - 180 - 16 - (100 + lx) - 8, size = ScreenH > ScreenW ? 0.75f : 0.65f;
+        SetSize(size);
+        float width = StringWidth(note);
+        if (width > room && width > 0) SetSize(size * room / width);
+        SetCol(255, 255, 255, 0.85f);
+        Text(100 + lx, by + 1.5f * sp + 22, note, 0);
+    }
+
     if (MenuJoy(10) < 0.3f && Joy(8) < 0.3f) KeyLatch[10] = 0;
     if ((MenuJoy(10) > 0.5f || Joy(8) > 0.5f) && PlayKey(99) == 0 && KeyLatch[10] == 0) {
         LockKeys();
@@ -264,6 +279,8 @@ void MyGame::Menu_Default(std::string labels, std::string descriptions) {
     if (SpeedChoice != speedBefore) Save();
 
     if (confirmed) {
+        // The round takes nothing from the press that started it.
+        LockKeys();
         MenuSFX(98);
         Mode = 11;
         RoundSpeed = SpeedChoice;

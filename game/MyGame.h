@@ -47,6 +47,7 @@ public:
     bool LoopPass();
     void EndLoop();
     void KeepAlive();
+    void PauseForFocus();
     void Update();
     void Render();
     void LoopTarget();
@@ -347,7 +348,7 @@ public:
     void DrawSymbol(float x, float y, int code);
 
     // The screen in front now ("title", "speed", "options", "credits",
-    // "redefine", "name", "round", "pause", "setup"); a log line names
+    // "redefine", "name", "howto", "round", "pause", "setup"); a log line names
     // each new one, so outside drivers can wait for screen changes.
     const char* ScreenName() const;
     void LogScreenChange();
@@ -391,6 +392,42 @@ public:
     void AddDefaultCredits();
     void Credits();
     void PauseMenu();
+
+    //--------------------------------------------------------------------
+    // [SECTION] How to play and new bests (HowToPlay.cpp, Scoreboards.cpp)
+    //--------------------------------------------------------------------
+    // The speeds' names and what each means, in list order.
+    static constexpr const char* kSpeedLabels = "Slow|Normal|Fast";
+    static constexpr const char* kSpeedNotes = "For learning the ropes|Just right|When you feel like a challenge";
+    // Entry i (from 0) of a '|'-separated list, trimmed; "" past its end.
+    static std::string ListItem(const std::string& list, int i);
+    // The device the player used last, so hints name its controls.
+    enum InputKindId { kKeyboard = 0, kController = 1, kTouch = 2 };
+    int InputKind = kKeyboard;
+    void NoteInputKind();
+    // The two lines of the controls hint for a device ("Walk: ...",
+    // "Hop: ..."), from the bindings in force.
+    std::string ControlsHint(int kind, int line);
+    // The first-round hint: shown in rounds until the player has walked
+    // and hopped in one (then Settings[kHintDone] = 1 and it fades away).
+    static constexpr int kHintDone = 45;
+    int HintWalked = 0, HintHopped = 0, HintLogged = 0;
+    float HintAlpha = 0;
+    void StartControlsHint();
+    void DoControlsHint();
+    // Overlay 5: the "How to Play" screen, opened from Options.
+    void HowToPlay();
+    // A round that beat the best of its speed: a caption and a sound at its
+    // end, and again when the online table takes the new score.
+    int NewBestScore = 0, NewBestOnline = 0, NewBestPlace = 0;
+    float NewBestTimer = 0;
+    // The player's best in the online table of the round's speed before the
+    // exchange that sends a new local best (-1: none sent).
+    int OnlineMineBefore = -1, OnlineMineSpeed = 0;
+    int OnlineMine(int speed, int* place);
+    void CheckNewBest();
+    void CheckNewOnlineBest();
+    void DrawNewBest();
 };
 
 extern MyGame ThisGame;

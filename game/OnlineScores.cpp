@@ -184,6 +184,7 @@ void MyGame::PollOnlineScores() {
     if (!URLReply(reply)) return;
     OnlinePending = 0;
     ParseOnlineScores(reply);
+    CheckNewOnlineBest();
     if (OnlineAvailable) {
         std::string firsts;
         int tables = TableCount < 4 ? TableCount : 4;

@@ -119,6 +119,11 @@ void MyGame::OptionsList() {
     int size = Settings[40] >= 0 && Settings[40] <= 2 ? Settings[40] : 0;
     if (window && AddToggleOption(-1, 3, "Render Size", kRenderSizes[size], kRenderSizes[size]) >= 0)
         Settings[40] = (size + 1) % 3;
+    AddOptionLabel("Help");
+    if (AddToggleOption(-1, 7, "How to Play", "Show", "Show") >= 0) {
+        Overlay = 5;
+        LockKeys();
+    }
 
     // Corner marks show how far the overscan setting pulls the picture in.
     ResetDraw();

@@ -143,6 +143,7 @@ void MyGame::EndGame(int kind) {
     EndState = kind;
     EndKind = kind;
     EndTimer = 0;
+    CheckNewBest();
 }
 
 //------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Scoreboards.cpp - the local score tables per speed, the rotating
 // scoreboard panel of the title menu and the in-round score line.
 #include <cmath>
+#include <cstring>
 
 #include "MyGame.h"
 
@@ -34,7 +35,12 @@ void MyGame::HandleDefaultScoreboards() {
     }
     for (int j = 9; j > 5; j--) ScoreTable[b + j] = ScoreTable[b + j - 1];
     ScoreTable[b + 5] = s;
-    if (k == 0) SendScores(0);
+    if (k == 0) {
+        int place = 0;
+        OnlineMineBefore = OnlineAvailable ? OnlineMine(TableSpeed(), &place) : 0;
+        OnlineMineSpeed = TableSpeed();
+        SendScores(0);
+    }
 }
 
 //------------------------------------------------------------------------
@@ -156,4 +162,88 @@ void MyGame::DefaultScoreDisplay(int mode) {
         if (!ScreenshotMode && !EmptyOnlineSlot(OnlineName[b + o], OnlineScore[b + o]))
             Text(ScreenW / 2 - 128, 16, fstr("%.15s %08d", OnlineName[b + o], OnlineScore[b + o]), 2);
     }
+}
+
+//------------------------------------------------------------------------
+// [SECTION] New bests
+//------------------------------------------------------------------------
+// The player's score in the online table of a speed, found by the online
+// name (0 when the name is not there), and its place 1..5 (0: absent).
+int MyGame::OnlineMine(int speed, int* place) {
+    *place = 0;
+    std::string me = ShowName();
+    size_t end = me.find_last_not_of(' ');
+    if (end == std::string::npos || me == "Enter Your Name" || speed < 1 || speed > 4) return 0;
+    me = me.substr(0, end + 1);
+    for (int k = 0; k < 5; k++) {
+        const char* raw = OnlineName[speed * 20 + k];
+        std::string name(raw, strnlen(raw, sizeof OnlineName[0]));
+        size_t last = name.find_last_not_of(' ');
+        name = last == std::string::npos ? std::string() : name.substr(0, last + 1);
+        if (name == me) {
+            *place = k + 1;
+            return OnlineScore[speed * 20 + k];
+        }
+    }
+    return 0;
+}
+
+// When a round ends: a score above the best of its speed (which it is
+// about to replace) gets the caption and the fanfare.
+void MyGame::CheckNewBest() {
+    if (Mode != 10) return;
+    int s = (int)Score, best = ScoreTable[TableSpeed() * 20];
+    if (s <= 0 || s <= best) return;
+    NewBestScore = s;
+    NewBestOnline = 0;
+    NewBestTimer = 1;
+    MenuSFX(7, 1);
+    Debuglog(fstr("New best: %d on %s (was %d)", s, ListItem(kSpeedLabels, TableSpeed() - 1).c_str(), best));
+}
+
+// When a reply comes to the exchange that sent a new local best: the
+// player's own entry in that speed's online table went up.
+void MyGame::CheckNewOnlineBest() {
+    if (OnlineMineBefore < 0) return;
+    int before = OnlineMineBefore, place = 0;
+    OnlineMineBefore = -1;
+    if (!OnlineAvailable) return;
+    int now = OnlineMine(OnlineMineSpeed, &place);
+    if (now <= before) return;
+    NewBestScore = now;
+    NewBestOnline = 1;
+    NewBestPlace = place;
+    NewBestTimer = 1;
+    MenuSFX(7, 1.25f);
+    Debuglog(fstr("New online best: %d, %s on %s", now, nth(place), ListItem(kSpeedLabels, OnlineMineSpeed - 1).c_str()));
+}
+
+// The caption under the end-of-play words for five seconds: the title and
+// the score itself, so it never stands in for the score line.
+void MyGame::DrawNewBest() {
+    const float show = 300;
+    NewBestTimer += FrameFactor;
+    if (NewBestTimer > show) {
+        NewBestTimer = 0;
+        return;
+    }
+    float a = NewBestTimer < 15 ? NewBestTimer / 15 : NewBestTimer > show - 30 ? (show - NewBestTimer) / 30 : 1;
+    float pulse = Settings[23] == 1 ? 1 : 1 + 0.06f * Sin(NewBestTimer * 12);
+    float cx = ScreenW / 2, y = ScreenH / 2 + 76;
+    std::string title = NewBestOnline ? "New online best!" : "New best!";
+    std::string detail = NewBestOnline ? fstr("%08d, %s place online", NewBestScore, nth(NewBestPlace))
+                                       : fstr("%08d on %s", NewBestScore, ListItem(kSpeedLabels, TableSpeed() - 1).c_str());
+    ResetDraw();
+    SetSize(1.2f);
+    float w = StringWidth(title) + 48;
+    SetCol(0, 0, 0, 0.5f * a);
+    Rect(cx, y + 14, w, 72);
+    ResetDraw();
+    SetSize(1.2f * pulse);
+    SetGradient(255, 255, 120, a, 255, 160, 40, a);
+    Text(cx, y, title, 1);
+    ResetDraw();
+    SetSize(0.7f);
+    SetCol(255, 255, 255, a);
+    Text(cx, y + 32, detail, 1);
 }

@@ -21,7 +21,7 @@ void MyGame::DoMenu() {
     if (MenuPage == 1) {
         MenuZoom += 0.1f;
         if (Settings[23] == 1) MenuZoom += 5;
-        Menu_Default("Slow|Normal|Fast", "For learning the ropes|Just right|When you feel like a challenge");
+        Menu_Default(kSpeedLabels, kSpeedNotes);
         DisplayScoreboard();
     }
 }

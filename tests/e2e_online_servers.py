@@ -238,12 +238,12 @@ def window_pixel(win, what):
 
 
 def quit_while_waiting():
-    """A quit signal while the start-up exchange waits on a server that
-    never finishes its reply: the game saves and exits at once instead of
-    waiting out the exchange. While it waits, the window shows the
+    """A quit signal or F4 while the start-up exchange waits on a server
+    that never finishes its reply: the game saves and exits at once instead
+    of waiting out the exchange. While it waits, the window shows the
     loading picture (its purple backdrop), not black."""
-    for sig, num in (("TERM", 15), ("INT", 2), ("HUP", 1)):
-        name = "SIG%s while waiting" % sig
+    for sig, num in (("TERM", 15), ("INT", 2), ("HUP", 1), ("F4", 0)):
+        name = ("%s while waiting" if sig == "F4" else "SIG%s while waiting") % sig
         if ONLY not in name:
             continue
         with Scratch() as s:
@@ -258,19 +258,24 @@ def quit_while_waiting():
                                  (name, r, g, b))
             at = game.mark()
             sent_at = time.time()
-            game.proc.send_signal(getattr(signal, "SIG" + sig))
+            if sig == "F4":
+                game.focus()
+                hold("F4", 0.1, settle=0)
+            else:
+                game.proc.send_signal(getattr(signal, "SIG" + sig))
             # Unheeded, the trickle holds the wait to the 10 s deadline.
-            code = game.wait_exit(5 + BUSY_MARGIN, "SIG" + sig)
+            code = game.wait_exit(5 + BUSY_MARGIN, sig)
             took = time.time() - sent_at
             text = game.log_text()[at:]
             if code != 0:
                 raise Failed("%s: exit status %s" % (name, code))
-            for want in (r"HTTP: \[quit\] wait ended", r"Quit signal %d" % num, r"Closing OpenGL Window"):
+            wants = [r"HTTP: \[quit\] wait ended", r"Closing OpenGL Window"] + ([r"Quit signal %d" % num] if num else [])
+            for want in wants:
                 if not re.search(want, text):
                     raise Failed("%s: the log lacks %r after the signal:\n%s" % (name, want, tail(game)))
             if not os.path.exists(os.path.join(s.folder, "Settings.sav")):
                 raise Failed("%s: no settings saved" % name)
-            print("ok   %-28s exited %.1f s after the signal" % (name, took), flush=True)
+            print("ok   %-28s exited %.1f s after the %s" % (name, took, "key" if sig == "F4" else "signal"), flush=True)
 
 
 def main():

@@ -1,6 +1,6 @@
 # Front end: the menu widgets and screens driven without a window.
 qh_gtest(test_front LABELS unit
-  SOURCES test_front_widgets.cpp test_front_screens.cpp
+  SOURCES test_front_widgets.cpp test_front_screens.cpp test_front_help.cpp
   LIBS quillhop_game_null)
 
 # End to end: the real game played through its menus under X with real key
@@ -24,3 +24,9 @@ set_tests_properties(front_e2e_screens PROPERTIES LABELS e2e TIMEOUT 600)
 add_test(NAME front_e2e_exits
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_front_exits.py $<TARGET_FILE:quillhop>)
 set_tests_properties(front_e2e_exits PROPERTIES LABELS e2e TIMEOUT 600)
+
+# End to end: one click on Start, a round losing the focus, the first
+# round's controls hint and the How to Play screen, with real input.
+add_test(NAME front_e2e_moments
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_front_moments.py $<TARGET_FILE:quillhop>)
+set_tests_properties(front_e2e_moments PROPERTIES LABELS e2e TIMEOUT 600)

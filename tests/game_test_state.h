@@ -21,5 +21,6 @@ inline void ResetGameTestState(MyGame& G) {
     G.Paused = 0;
     G.EndState = G.EndKind = 0;
     G.EndTimer = 0;
+    G.NewBestTimer = 0;
     std::memset(G.KeyLatch, 0, sizeof G.KeyLatch);
 }

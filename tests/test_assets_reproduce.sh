@@ -35,7 +35,7 @@ done
 for f in entplain ZOLTLogo icons options particles menu_back logo gfx; do
     [ -f "$tmp/Data/11/$f.png" ] || { echo "missing image $f.png"; fail=1; }
 done
-for f in 95 01 98 99 02 03 04 05 06; do
+for f in 95 01 98 99 02 03 04 05 06 07; do
     [ -f "$tmp/Data/11/audio/$f.wav" ] || { echo "missing sound $f.wav"; fail=1; }
 done
 [ -f "$tmp/Data/11/audio/justice.ogg" ] || { echo "missing music justice.ogg"; fail=1; }

@@ -92,8 +92,9 @@ inline std::string ReadFile(const std::string& path) {
 
 // Encodes interleaved 16-bit samples as an Ogg Vorbis file.
 // gain > 1 overdrives the stream: it decodes to samples beyond full scale.
+// Streams written with different serials and joined make a chained file.
 inline bool WriteOgg(const std::string& path, const std::vector<int16_t>& s, int channels, int rate,
-                     float gain = 1) {
+                     float gain = 1, int serial = 1234) {
     FILE* out = fopen(path.c_str(), "wb");
     if (!out) return false;
     vorbis_info vi;
@@ -109,7 +110,7 @@ inline bool WriteOgg(const std::string& path, const std::vector<int16_t>& s, int
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 1234);
+    ogg_stream_init(&os, serial);
     ogg_packet h0, h1, h2;
     vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
     ogg_stream_packetin(&os, &h0);

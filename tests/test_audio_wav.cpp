@@ -323,6 +323,45 @@ TEST(PlayMusic, ChoosesByContentAndRefusesBadFiles) {
     Core.StopMusic();
 }
 
+// A chained file (one stream after another) plays its first stream to the
+// end and stops there: the decoder never sees the second one's pages
+// (decoding them as audio shifted negative numbers, which the sanitizer
+// build stops on). The same holds on each pass of a looping stream.
+TEST(PlayMusic, ChainedOggPlaysItsFirstStream) {
+    TempDir tmp;
+    std::string audio = tmp.AudioFolder(2);
+    snprintf(Core.home, sizeof Core.home, "%s", tmp.path.c_str());
+    Core.GameNum = 2;
+    ASSERT_TRUE(WriteOgg(audio + "/one.ogg", Sine(4410, 1, 64, 8000), 1, 44100, 1, 11));
+    ASSERT_TRUE(WriteOgg(audio + "/two.ogg", Sine(6615, 2, 40, 8000), 2, 22050, 1, 22));
+    WriteFile(audio + "/chain.ogg", ReadFile(audio + "/one.ogg") + ReadFile(audio + "/two.ogg"));
+    WriteFile(audio + "/chain2.ogg", ReadFile(audio + "/two.ogg") + ReadFile(audio + "/one.ogg"));
+    struct Case { const char* name; int channels, frames; } cases[] = {
+        {"chain.ogg", 1, 4410}, {"chain2.ogg", 2, 6615},
+    };
+    for (auto& c : cases) {
+        Core.PlayMusic(c.name, 0);
+        ASSERT_EQ(ASys.MusicPlaying, 2) << c.name;
+        long samples = 0;
+        int blocks = 0;
+        std::vector<char> block;
+        for (int bytes; (bytes = ASys.MusicBlock_Sys(block)) > 0 && blocks < 100; blocks++) samples += bytes / 2;
+        EXPECT_EQ(samples, (long)c.frames * c.channels) << c.name;
+
+        // Looping: an empty block marks each rewind; every pass is the
+        // first stream again.
+        Core.PlayMusic(c.name, 1);
+        std::vector<long> passes(1, 0);
+        for (blocks = 0; blocks < 100 && passes.size() < 3; blocks++) {
+            int bytes = ASys.MusicBlock_Sys(block);
+            if (bytes > 0) passes.back() += bytes / 2;
+            else passes.push_back(0);
+        }
+        EXPECT_EQ(passes, (std::vector<long>{(long)c.frames * c.channels, (long)c.frames * c.channels, 0})) << c.name;
+        Core.StopMusic();
+    }
+}
+
 TEST(MusicSettings, ClampedAndAppliedFromHandler) {
     struct Case { float in, pitch, volume, pan; } cases[] = {
         {0.5f, 0.5f, 0.5f, 0.5f}, {-3, 0.25f, 0, -1}, {9, 4, 1, 1}, {NAN, 0.25f, 0, -1},

@@ -293,18 +293,18 @@ protected:
 
 TEST_F(OptionsScreen, ListLayoutAndNoWrap) {
     Tick();
-    EXPECT_EQ(G.OptionCount, 11);
-    EXPECT_EQ(G.OptionY, 1204 + 86);
+    EXPECT_EQ(G.OptionCount, 12);
+    EXPECT_EQ(G.OptionY, 1204 + 86 + 56 + 86);  // the Help heading and How to Play last
     Control(0, 1);
     int before = G.SfxCount;
     Tick();
     EXPECT_EQ(G.OptionChoice, 0);  // up on the first entry stays
     EXPECT_EQ(G.SfxCount, before + 1);
-    G.OptionChoice = 10;
+    G.OptionChoice = 11;
     ReleaseTick();
     Control(2, 1);
     Tick();
-    EXPECT_EQ(G.OptionChoice, 10);  // down on the last entry stays
+    EXPECT_EQ(G.OptionChoice, 11);  // down on the last entry stays
 }
 
 TEST_F(OptionsScreen, ScrollsSixteenPerTickToKeepSelectionInView) {

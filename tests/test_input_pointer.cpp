@@ -128,6 +128,43 @@ TEST_F(InputTest, FurtherFingersArePointersOneAndUp) {
     EXPECT_EQ(Core.TouchDown(ZOLTSys::kPointers - 1), 1);
 }
 
+// A press held over to a new screen reads as up at once and in every poll
+// while it stays down (the mouse and a finger alike), keeping its place;
+// once released, the next press counts again.
+TEST_F(InputTest, HeldOverPressReadsUpUntilReleased) {
+    Snap.CursorX = 300;
+    Snap.CursorY = 200;
+    Snap.MouseLeft = 1;
+    Snap.Fingers = 1;
+    Snap.FingerX[0] = 500;
+    Snap.FingerY[0] = 400;
+    Poll();
+    Poll();
+    ASSERT_EQ(Core.MouseHeld(), 2);
+    Core.HoldOverPointers();
+    for (int poll = 0; poll < 3; poll++) {
+        EXPECT_EQ(Core.mdall(), 0) << "poll " << poll;
+        EXPECT_EQ(Core.MouseHeld(), 0) << "poll " << poll;
+        EXPECT_EQ(Core.TouchDown(1), 0) << "poll " << poll;
+        EXPECT_EQ(ASys.Touch[0][8], 0) << "no drag, poll " << poll;
+        EXPECT_EQ(Core.MouseIn_Radius((float)Snap.CursorX, 200, 1), 1) << "still where it is, poll " << poll;
+        Snap.CursorX += 10;
+        Poll();
+    }
+    Snap.MouseLeft = 0;
+    Snap.Fingers = 0;
+    Poll();
+    Snap.MouseLeft = 1;
+    Snap.Fingers = 1;
+    Poll();
+    EXPECT_EQ(Core.MouseDown(), 1);
+    EXPECT_EQ(Core.MouseHeld(), 1);
+    EXPECT_EQ(Core.TouchDown(1), 1);
+    Snap.MouseLeft = 0;
+    Snap.Fingers = 0;
+    Poll();
+}
+
 TEST_F(InputTest, HitTestsIncludeEdgesAndSkipAbsentPointers) {
     struct Case { float px, py; int rect, centred, radius; } cases[] = {
         // rect: MouseIn(100,100,50,50); centred: MouseIn_Centered(125,125,50,50);

@@ -224,6 +224,9 @@ int ZOLTCore::mdall() {
     return 0;
 }
 
+void ZOLTCore::HoldOverPointers() { ASys.HoldOverPointers_Sys(); }
+int ZOLTCore::PointerIsFinger() { return ASys.PointerIsFinger; }
+
 // Moves the system cursor just outside the window.
 void ZOLTCore::BumpCursor() { ASys.BumpCursorSys(); }
 

@@ -297,6 +297,12 @@ public:
     int TouchHeld();
     int TouchHeld(int p);
     int mdall();
+    // The pointers down now read as up until they are released: a screen
+    // that appears under a held pointer takes nothing from that press.
+    void HoldOverPointers();
+    // 1 when the last press of the primary pointer came from a touch
+    // screen (the mouse otherwise).
+    int PointerIsFinger();
     int MouseIn(float x, float y, float w, float h);
     int MouseIn_Centered(float x, float y, float w, float h);
     int MouseIn_Radius(float x, float y, float r);

@@ -152,7 +152,7 @@ inline constexpr auto kBackendProvides = std::make_tuple(
     &gpu::SetBlend, &gpu::EndPass, &gpu::Finish, &gpu::BindTexture, &gpu::DeleteTexture, &gpu::BeginCutOut,
     &gpu::EndCutOut, &gpu::ClearDepth, &gpu::DepthTest, &gpu::DrawQuads, &gpu::Forget, &gpu::ReadPixels,
     // Input
-    &ZOLTSys::HookInputEvents, &ZOLTSys::ReadInputDevices, &ZOLTSys::QueueText, &ZOLTSys::BumpCursorSys,
+    &ZOLTSys::HookInputEvents, &ZOLTSys::ReadInputDevices, &ZOLTSys::QuitKeySeen_Sys, &ZOLTSys::QueueText, &ZOLTSys::BumpCursorSys,
     // Screenshots
     &ZOLTSys::CaptureScreenshotFrame, &ZOLTSys::PumpScreenshots, &ZOLTSys::HandOverScreenshot,
     &ZOLTSys::FinishScreenshots,

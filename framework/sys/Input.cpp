@@ -172,6 +172,25 @@ void ZOLTSys::SetPointer(float* m, bool down, double x, double y) {
     }
 }
 
+// A held-over pointer keeps its position (hit tests still see where it
+// is) but reads as up: no button, no held count, no drag.
+static void ShowPointerUp(float* m) {
+    m[5] = 0;
+    m[7] = 0;
+    m[3] = -100;
+    m[4] = -100;
+    m[8] = 0;
+    m[9] = 0;
+}
+
+void ZOLTSys::HoldOverPointers_Sys() {
+    for (int p = 0; p < kPointers; p++) {
+        if (Touch[p][5] <= 0) continue;
+        PointerHeldOver[p] = 1;
+        ShowPointerUp(Touch[p]);
+    }
+}
+
 // Clears the fixed virtual keys 0..126.
 void ZOLTSys::FlushKeys() {
     for (int i = 0; i < 127; i++) Keyv[i] = 0;
@@ -201,6 +220,15 @@ void ZOLTSys::PollInputB(int invertY) {
             SetPointer(Touch[p], true, s.FingerX[p - 1], s.FingerY[p - 1]);
         else
             for (float& v : Touch[p]) v = 0;
+    }
+    PointerIsFinger = s.PointerIsFinger ? 1 : 0;
+    // A press held over from a screen change reads up until released.
+    for (int p = 0; p < kPointers; p++) {
+        if (!PointerHeldOver[p]) continue;
+        if (Touch[p][5] > 0)
+            ShowPointerUp(Touch[p]);
+        else
+            PointerHeldOver[p] = 0;
     }
 
     for (const FixedKey& f : kFixedKeys)

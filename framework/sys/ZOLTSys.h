@@ -443,6 +443,11 @@ public:
     // button is used again: the game shows touch controls only then.
     int TouchSeen = 0;
     void PollTouchPad(const InputSnapshot& s);
+    // 1 for a pointer whose press was handed over to a screen change: it
+    // reads as up until its button (or finger) is really released.
+    int PointerHeldOver[kPointers] = {0};
+    // The snapshot's PointerIsFinger as of the last poll.
+    int PointerIsFinger = 0;
     // This poll's typed characters (Unicode code points, oldest first).
     unsigned TextIn[kTextChars] = {0};
     int TextInCount = 0;
@@ -460,6 +465,9 @@ public:
     void PollInputB(int invertY);
     // Moves one pointer record (see PollInputB).
     void SetPointer(float* m, bool down, double x, double y);
+    // Makes every pointer that is down read as up until it is released,
+    // at once and in the polls that follow.
+    void HoldOverPointers_Sys();
     void PollRedef();
     void FlushKeys();
     int IsBut(int n);
@@ -550,6 +558,9 @@ public:
     // loop to quit instead of ending the process.
     void CatchQuitSignals_Sys();
     int QuitSignal_Sys();
+    // 1 when the quit key (F4) is down or was pressed since the last poll,
+    // as the window's events have told so far.
+    int QuitKeySeen_Sys();
 
     //--------------------------------------------------------------------
     // [SECTION] HTTP

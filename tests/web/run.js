@@ -127,6 +127,30 @@ const CASES = [
     },
   },
   {
+    // Options -> Help -> How to Play in the page, landscape and portrait,
+    // and Escape back to Options.
+    name: 'how_to_play',
+    async run(t) {
+      let page = null;
+      for (const size of ['800x600', '536x952']) {
+        if (page) await page.close();
+        page = await openPage(t.browser);
+        await page.goto(`${t.url}/index.html?size=${size}`);
+        await waitLog(page, /^\s*\d+> Screen: title$/, { timeout: STEP_MS, step: `the title screen (${size})` });
+        await page.focus('#canvas');
+        await pressUntil(page, 'ArrowRight', /Choice: title 1$/, `options highlighted (${size})`);
+        await pressUntil(page, 'Enter', /Screen: options$/, `the options screen (${size})`);
+        for (let n = 1; n <= 11; n++) {
+          await pressUntil(page, 'ArrowDown', new RegExp(`Choice: options ${n}$`), `option entry ${n} (${size})`);
+        }
+        const shown = await pressUntil(page, 'Enter', /Screen: howto$/, `How to Play (${size})`);
+        await waitLog(page, /Back keys ready$/, { from: shown.index, timeout: STEP_MS, step: `How to Play settled (${size})` });
+        await pressUntil(page, 'Escape', /Screen: options$/, `back to options from How to Play (${size})`);
+      }
+      return page;
+    },
+  },
+  {
     // A finger on the title's start button opens the speed menu.
     name: 'tap_on_start',
     async run(t) {

@@ -166,6 +166,17 @@ std::vector<float> hop() {  // 06: a short springy boing
     return s;
 }
 
+std::vector<float> fanfare() {  // 07: a new best - a bright climb, a held chord and sparkle
+    auto s = buf(1.3);
+    const double climb[] = {67, 72, 76, 79};
+    for (int i = 0; i < 4; i++) chipNote(s, i * 0.09, climb[i], 0.1, 0.24);
+    for (double n : {72.0, 76.0, 79.0, 84.0}) chipNote(s, 0.38, n, 0.55, 0.12, 0.5);
+    chipNote(s, 0.38, 91, 0.5, 0.08, 0.125);
+    Rng r(7);
+    for (int i = 0; i < 8; i++) chipNote(s, 0.5 + i * 0.06, 95 + r.irange(0, 9), 0.03, 0.04, 0.5);
+    return s;
+}
+
 }  // namespace
 
 bool writeSounds(const std::string &dir) {
@@ -174,6 +185,7 @@ bool writeSounds(const std::string &dir) {
     struct { const char *name; std::vector<float> (*make)(); float peak; } sounds[] = {
         {"95", jingle, 0.7f}, {"01", blip, 0.55f}, {"98", select, 0.55f}, {"99", move, 0.45f}, {"02", volley, 0.75f},
         {"03", gateOpen, 0.6f}, {"04", hurt, 0.75f}, {"05", catchIt, 0.6f}, {"06", hop, 0.55f},
+        {"07", fanfare, 0.6f},
     };
     for (auto &snd : sounds) {
         std::vector<float> s = snd.make();

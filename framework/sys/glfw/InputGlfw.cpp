@@ -143,6 +143,13 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     }
 }
 
+// A press that came and went since the last poll is still pending in the
+// latch; the next poll reads it and ends the game.
+int ZOLTSys::QuitKeySeen_Sys() {
+    if (!window) return 0;
+    return glfwGetKey(window, GLFW_KEY_F4) == GLFW_PRESS || Taps.Pending[GLFW_KEY_F4] > 0;
+}
+
 void ZOLTSys::QueueText(unsigned codepoint) {
     if (PendingTextCount >= kTextChars) return;
     PendingText[PendingTextCount++] = codepoint;

@@ -30,6 +30,8 @@ void ZOLTSys::RecoverWindow() {}
 std::string ZOLTSys::WindowError() { return std::string(); }
 void ZOLTSys::FlipFull() {}
 void ZOLTSys::ShowWindow_Sys() { WindowShown = 1; }
+// No keyboard: nothing asks to quit.
+int ZOLTSys::QuitKeySeen_Sys() { return 0; }
 // Nobody watches a headless start-up.
 void ZOLTSys::StartupDone_Sys() {}
 int ZOLTSys::WindowShape(int*, int*, int*) { return 0; }

@@ -29,6 +29,7 @@
 
 #include "AudioWav.h"
 #include "FileHelpers.h"
+#include "OggDecoder.h"
 #include "ZOLTSys.h"
 
 //------------------------------------------------------------------------
@@ -58,6 +59,9 @@ static long MusicFileBegin = 0;
 static long MusicFileEnd = 0;          // end of the WAV stream's sample data
 static int MusicFrameBytes = 1;        // bytes of one frame of the WAV stream
 static stb_vorbis* OggFile = nullptr;
+// Bytes of the open file's first logical stream, the only one played
+// (0: the whole file).
+static unsigned long OggStreamBytes = 0;
 // Every allocation of the open decoder comes from this block, so a file
 // that fails part-way through its set-up leaves nothing behind once the
 // block goes. It starts small and grows while a file's set-up needs more.
@@ -597,6 +601,7 @@ void ZOLTSys::PlayMusic_Ogg_Sys(const char* path, int loop) {
         return;
     }
     int err = 0;
+    OggStreamBytes = OggFirstStreamBytes(MusicFile);
     OggFile = OpenOgg(MusicFile, &err);
     if (!OggFile) {
         Debuglog(fstrSys("Not an Ogg Vorbis stream - %s", path));
@@ -705,7 +710,7 @@ static int FetchMusicBlock(ZOLTSys& sys, std::vector<char>& block) {
         // Floats, made 16-bit here: the decoder's own 16-bit conversion
         // overflows on the wild values of a damaged stream.
         OggFloats.resize(kOggBlockShorts);
-        int frames = stb_vorbis_get_samples_float_interleaved(OggFile, ch, OggFloats.data(), kOggBlockShorts);
+        int frames = OggReadInterleaved(OggFile, ch, OggFloats.data(), kOggBlockShorts, OggStreamBytes);
         short* out = (short*)block.data();
         for (int i = 0; i < frames * ch; i++) out[i] = OggSample(OggFloats[i]);
         got = frames * ch * 2;

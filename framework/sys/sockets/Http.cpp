@@ -9,7 +9,7 @@
 // calling thread keeps answering the window system: at least every 50 ms,
 // however fast or slowly bytes arrive, the last frame is shown again and
 // window events are taken in (nothing is updated). A quit request (a quit
-// signal or the window's close button) ends the wait at once. Reading and
+// signal, the window's close button or the quit key) ends the wait at once. Reading and
 // interpreting are separate: URLParseReply sees the whole reply once,
 // wherever the reads split it.
 // Every failed exchange leaves URLGrabbed empty and writes one log line
@@ -86,7 +86,7 @@ bool QuitEnded = false;
 const char kQuitFailure[] = "[quit] wait ended: the game is closing";
 
 bool QuitRequested(ZOLTSys& sys) {
-    return sys.QuitSignal_Sys() != 0 || sys.CloseRequested_Sys() != 0;
+    return sys.QuitSignal_Sys() != 0 || sys.CloseRequested_Sys() != 0 || sys.QuitKeySeen_Sys();
 }
 
 // Lets the window system see that the program is alive while an exchange

@@ -344,6 +344,9 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     ReadPads(s);
 }
 
+// The page has no quit key: the browser's own keys are left alone.
+int ZOLTSys::QuitKeySeen_Sys() { return 0; }
+
 void ZOLTSys::QueueText(unsigned codepoint) {
     if (PendingTextCount >= kTextChars) return;
     PendingText[PendingTextCount++] = codepoint;
