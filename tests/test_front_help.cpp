@@ -240,6 +240,10 @@ TEST_F(HeldOver, AClickOnStartOnlyOpensTheSpeedMenu) {
                         G.Mode = 0;
                         ASys.Snap.CursorX = x;
                         ASys.Snap.CursorY = y;
+                        // The title shows with the button up before the click,
+                        // as it does for a player coming back to it.
+                        ASys.Snap.MouseLeft = 0;
+                        Update();
                         ASys.Snap.MouseLeft = 1;
                         for (int i = 0; i < 4; i++) Update();
                         ASys.Snap.MouseLeft = 0;

@@ -389,18 +389,19 @@ TEST_F(OptionsScreen, RenderSizeEntryCyclesThroughItsChoices) {
 
 // In a page the host owns full screen and the drawing size: their two
 // entries are left out, and activating every remaining entry never asks
-// for either (the last entry is the debug stats toggle, not render size).
+// for either (entry 8 is the debug stats toggle, not render size; How to
+// Play follows it).
 TEST_F(OptionsScreen, APageLeavesOutTheWindowEntries) {
     ASys.WindowChoicesOn = 0;
     Tick();
-    EXPECT_EQ(G.OptionCount, 9);
+    EXPECT_EQ(G.OptionCount, 10);
     G.OptionChoice = 8;
     int debug = G.Settings[22];
     ReleaseTick();
     Control(10, 1);
     Tick();
     EXPECT_EQ(G.Settings[40], 0) << "render size changed in a page";
-    EXPECT_NE(G.Settings[22], debug) << "the last entry is the debug stats toggle";
+    EXPECT_NE(G.Settings[22], debug) << "entry 8 is the debug stats toggle";
     ASys.WindowChoicesOn = 1;
 }
 
