@@ -18,6 +18,7 @@ changes only with a new best verified round, never through the plain
 exchange, so a captured request can neither take the name over nor keep the
 owner from getting it back.
 """
+import collections
 import logging
 import os
 import re
@@ -182,8 +183,13 @@ class Uploads:
                                         rs.wall_seconds, rs.nice, folder)
         self.queue = verify.VerifyQueue(rs.running, rs.waiting)
         self.refusals = verify.RefusalLog(log, rs.refused_lines, rs.refused_per_address)
+        # Uploads by outcome (HTTP status) and the time spent verifying, in
+        # this process, for the service's metrics.
+        self.counts = collections.Counter()
+        self.verify_seconds = 0.0
 
     def refuse(self, addr, status, reason, bad=True):
+        self.counts[status] += 1
         self.refusals.refused(addr, status, reason, bad=bad)
         return status, reason + "\n", "text/plain; charset=iso-8859-1"
 
@@ -206,11 +212,12 @@ class Uploads:
         except self.db.errors as e:
             return self.database_error(addr, e)
         try:
-            rnd = self.queue.run(lambda: self.verifier.verify(data))
+            rnd = self.queue.run(lambda: self.timed(data))
         except verify.VerifyQueue.Full:
             return self.refuse(addr, 503, "verification queue full", bad=False)
         except verify.Unavailable as e:
             log.error("%s: 503 %s", addr, e)
+            self.counts[503] += 1
             return 503, "verification unavailable\n", "text/plain; charset=iso-8859-1"
         except verify.Unverified as e:
             return self.refuse(addr, 422, "identity %s: %s" % (record["id"], e))
@@ -227,7 +234,15 @@ class Uploads:
         except self.db.errors as e:
             return self.database_error(addr, e)
         log.info("%s: identity %s: %s", addr, record["id"], note)
+        self.counts[200] += 1
         return 200, protocol.reply_text(tables), "text/plain; charset=iso-8859-1"
+
+    def timed(self, data):
+        t0 = time.monotonic()
+        try:
+            return self.verifier.verify(data)
+        finally:
+            self.verify_seconds += time.monotonic() - t0
 
     def download(self, environ, addr):
         params = {}
