@@ -1,6 +1,7 @@
 """Looking after the score tables.
 
-    scoreadmin.py (--db DATABASE | --config FILE) COMMAND ...
+    quillhop-scoreadmin (--db DATABASE | --config FILE) COMMAND ...
+    python3 -m quillhop_scores.admin ...   (the same, without installing)
 
     top [--count N] [--plain]   the top of each speed as the online tables show it:
                                 rank, score, name, identity; with online_tables=
@@ -16,12 +17,14 @@
                                 identities keep their names; - is stdin
 
 DATABASE is a SQLite file or a postgresql:// URI; --config reads database=
-from the service's config file.
+from the service's config file. The database must exist and hold the score
+tables (the service creates them).
 """
 import argparse
+import logging
 import sys
 
-from . import protocol, replays, store
+from . import config, protocol, replays, store
 
 
 def main(argv=None):
@@ -46,13 +49,14 @@ def main(argv=None):
     database = args.db
     mode = "verified"
     if args.config:
-        conf = protocol.read_config(args.config)
-        database = conf.get("database", "") or "scores.sqlite3"
+        conf = config.read_config(args.config)
+        database = conf.get("database", "") or config.DEFAULT_DATABASE
         mode = conf.get("online_tables", "") or mode
     if getattr(args, "plain", False):
         mode = "plain"
+    logging.basicConfig(level=logging.INFO, format="%(name)s: %(message)s")
     try:
-        db = store.open_store(database)
+        db = store.open_store(database, create=False)
         if mode == "verified":
             db.top_query = replays.TOP
         return run(db, args)
@@ -96,3 +100,7 @@ def run(db, args):
                 n = db.import_csv(f)
         print("imported %d rows" % n)
     return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -18,34 +18,16 @@ changes only with a new best verified round, never through the plain
 exchange, so a captured request can neither take the name over nor keep the
 owner from getting it back.
 """
-import collections
 import logging
 import os
 import re
 import time
 
-from . import protocol, verify
+from . import metrics, protocol, verify
+from .logs import LimitedWarnings
 from .store import Refused, now_us
 
-log = logging.getLogger("gunicorn.error")
-
-MODES = ("verified", "plain")
-
-
-def schema(db):
-    blob = "BYTEA" if db.placeholder == "%s" else "BLOB"
-    return [
-        # The best verified round of each identity and speed.
-        "CREATE TABLE IF NOT EXISTS replays ("
-        " player TEXT NOT NULL, speed INTEGER NOT NULL, score BIGINT NOT NULL, ticks BIGINT NOT NULL,"
-        " round TEXT NOT NULL, version TEXT NOT NULL, name TEXT NOT NULL, at BIGINT NOT NULL,"
-        " data %s NOT NULL, PRIMARY KEY (player, speed))" % blob,
-        "CREATE INDEX IF NOT EXISTS replays_rank ON replays (speed, score DESC, at, player)",
-        # Every round ever verified, and the identity that uploaded it first.
-        "CREATE TABLE IF NOT EXISTS rounds ("
-        " speed INTEGER NOT NULL, round TEXT NOT NULL, player TEXT NOT NULL, score BIGINT NOT NULL,"
-        " at BIGINT NOT NULL, PRIMARY KEY (speed, round))",
-    ]
+log = logging.getLogger(__name__)
 
 
 TOP_ALL = " UNION ALL ".join(
@@ -58,31 +40,6 @@ RANKED = ("SELECT r.data FROM replays r JOIN players p ON p.player = r.player"
           " WHERE r.speed = ? ORDER BY r.score DESC, r.at LIMIT 1 OFFSET ?")
 PLAIN_RANKED = ("SELECT b.player, b.score FROM best b JOIN players p ON p.player = b.player"
                 " WHERE b.speed = ? ORDER BY b.score DESC, b.at LIMIT 1 OFFSET ?")
-
-
-class ReplaySettings:
-    """The settings of uploads and verification (see deploy/scores.cfg)."""
-
-    def __init__(self, conf, number):
-        self.mode = conf.get("online_tables", "") or "verified"
-        if self.mode not in MODES:
-            raise ValueError("online_tables= must be verified or plain")
-        self.verifier = conf.get("verifier", "") or verify.default_verifier()
-        self.verifier_data = conf.get("verifier_data", "") or None
-        self.max_bytes = number("replay_max_bytes", 64 * 1024)
-        self.cpu_seconds = number("verify_cpu_seconds", 5)
-        self.memory_mb = number("verify_memory_mb", 512)
-        self.wall_seconds = number("verify_timeout", 15)
-        self.running = number("verify_concurrency", 1)
-        self.waiting = number("verify_queue", 3)
-        self.nice = number("verify_nice", 10)
-        self.refused_lines = number("refused_log_per_minute", 30)
-        self.refused_per_address = number("refused_uploads_per_minute", 10)
-        self.folder = conf.get("upload_folder", "") or None
-        if not 1 <= self.running <= 64 or self.waiting > 1024:
-            raise ValueError("verify_concurrency= must be 1 to 64 and verify_queue= at most 1024")
-        if self.cpu_seconds < 1 or self.wall_seconds < 1 or self.memory_mb < 16:
-            raise ValueError("verify_cpu_seconds=, verify_timeout= must be at least 1, verify_memory_mb= 16")
 
 
 def add_hooks(db, settings):
@@ -164,6 +121,9 @@ def ranked_replay(db, mode, speed, rank):
     return None if got is None else bytes(got[0])
 
 
+# Outcome of an upload (metrics), by status.
+OUTCOMES = {400: "bad_request", 403: "refused", 409: "claimed", 411: "bad_request", 413: "too_large",
+            422: "not_verified", 429: "limited", 503: "queue_full"}
 DIGITS = re.compile(r"[0-9]{1,9}\Z")
 
 
@@ -182,15 +142,17 @@ class Uploads:
         self.verifier = verify.Verifier(rs.verifier, rs.verifier_data, rs.cpu_seconds, rs.memory_mb,
                                         rs.wall_seconds, rs.nice, folder)
         self.queue = verify.VerifyQueue(rs.running, rs.waiting)
-        self.refusals = verify.RefusalLog(log, rs.refused_lines, rs.refused_per_address)
-        # Uploads by outcome (HTTP status) and the time spent verifying, in
-        # this process, for the service's metrics.
-        self.counts = collections.Counter()
-        self.verify_seconds = 0.0
+        self.warnings = LimitedWarnings(log, settings.warnings_per_minute)
+        self.refusals = verify.AddressRefusals(rs.refused_per_address)
+        metrics.add_queue("verification", lambda: self.queue.waiting)
 
     def refuse(self, addr, status, reason, bad=True):
-        self.counts[status] += 1
-        self.refusals.refused(addr, status, reason, bad=bad)
+        """One refused upload: a log line (a limited number a minute) and
+        its count; bad ones count against the address."""
+        metrics.VERIFICATIONS.labels(outcome=OUTCOMES.get(status, "bad_request")).inc()
+        if bad:
+            self.refusals.add(addr)
+        self.warnings.warning("upload", "%s: %d %s", addr, status, reason)
         return status, reason + "\n", "text/plain; charset=iso-8859-1"
 
     def upload(self, environ, addr):
@@ -217,7 +179,7 @@ class Uploads:
             return self.refuse(addr, 503, "verification queue full", bad=False)
         except verify.Unavailable as e:
             log.error("%s: 503 %s", addr, e)
-            self.counts[503] += 1
+            metrics.VERIFICATIONS.labels(outcome="unavailable").inc()
             return 503, "verification unavailable\n", "text/plain; charset=iso-8859-1"
         except verify.Unverified as e:
             return self.refuse(addr, 422, "identity %s: %s" % (record["id"], e))
@@ -234,7 +196,7 @@ class Uploads:
         except self.db.errors as e:
             return self.database_error(addr, e)
         log.info("%s: identity %s: %s", addr, record["id"], note)
-        self.counts[200] += 1
+        metrics.VERIFICATIONS.labels(outcome="verified").inc()
         return 200, protocol.reply_text(tables), "text/plain; charset=iso-8859-1"
 
     def timed(self, data):
@@ -242,7 +204,7 @@ class Uploads:
         try:
             return self.verifier.verify(data)
         finally:
-            self.verify_seconds += time.monotonic() - t0
+            metrics.VERIFY_SECONDS.observe(time.monotonic() - t0)
 
     def download(self, environ, addr):
         params = {}

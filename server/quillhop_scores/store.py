@@ -7,25 +7,17 @@ so concurrent submissions of the same player merge instead of racing, and a
 repeated submission (a client retrying after a lost answer) changes nothing.
 """
 import csv
+import logging
+import os
+import re
 import sqlite3
 import threading
 import time
 
-from . import protocol
+from . import migrations, protocol
+from .config import Rules
 
-SCHEMA = [
-    "CREATE TABLE IF NOT EXISTS players ("
-    " player TEXT PRIMARY KEY, name TEXT NOT NULL,"
-    " renamed_at BIGINT NOT NULL DEFAULT 0, banned INTEGER NOT NULL DEFAULT 0,"
-    " writes_since BIGINT NOT NULL DEFAULT 0, writes INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE IF NOT EXISTS best ("
-    " player TEXT NOT NULL, speed INTEGER NOT NULL, score BIGINT NOT NULL,"
-    " at BIGINT NOT NULL, PRIMARY KEY (player, speed))",
-    # The top five of a speed reads five entries of this index, however many
-    # players there are.
-    "CREATE INDEX IF NOT EXISTS best_rank ON best (speed, score DESC, at)",
-    "CREATE TABLE IF NOT EXISTS banned_names (name TEXT PRIMARY KEY)",
-]
+log = logging.getLogger(__name__)
 
 TOP = ("SELECT p.name, b.score, b.player FROM best b JOIN players p ON p.player = b.player"
        " WHERE b.speed = ? ORDER BY b.score DESC, b.at LIMIT ?")
@@ -36,7 +28,7 @@ TOP_ALL = " UNION ALL ".join(
 
 # Whether an identity has verified rounds (replays.py): its name then follows them.
 VERIFIED = "EXISTS (SELECT 1 FROM replays r WHERE r.player = %s.player)"
-LOOK = ("SELECT (SELECT 1 FROM banned_names WHERE name = ?), p.name, p.renamed_at, p.banned, p.writes_since, p.writes, "
+LOOK = ("SELECT (SELECT 1 FROM name_bans WHERE name_key = ?), p.name, p.renamed_at, p.banned, p.writes_since, p.writes, "
         + VERIFIED % "p" + ", "
         + ", ".join("(SELECT score FROM best WHERE player = ? AND speed = %d)" % s for s in range(1, protocol.SPEEDS + 1))
         + " FROM (SELECT 1) one LEFT JOIN players p ON p.player = ?")
@@ -55,21 +47,31 @@ class Refused(Exception):
         self.status = status
 
 
-class Rules:
-    """What the service accepts from a well-formed record."""
-
-    def __init__(self, score_cap=(1_000_000,) * protocol.SPEEDS, writes_per_hour=30, rename_interval=3600):
-        self.score_cap = list(score_cap)
-        self.writes_per_hour = writes_per_hour
-        self.rename_interval = rename_interval
+# Names are banned by their letters: case, spaces, punctuation and digits
+# standing in for letters do not make a banned name new.
+LOOKALIKE = str.maketrans("0123456789", "OIZEASGTBG")
+NOT_LETTER = re.compile(r"[^A-Z]")
 
 
 def name_key(name):
-    return name.strip().upper()
+    """The form in which names are compared for bans ("F0rged-0" and
+    "FORGED  O" are one name)."""
+    return NOT_LETTER.sub("", name.upper().translate(LOOKALIKE))
 
 
 def now_us():
     return int(time.time() * 1_000_000)
+
+
+class Change:
+    """What one submission did: the scores it raised ({speed: score}),
+    whether it wrote at all (a new player, a rename, new scores), and a note
+    for the log."""
+
+    def __init__(self, wrote=False, new=None, note=""):
+        self.wrote = wrote
+        self.new = new or {}
+        self.note = note
 
 
 class Waiter:
@@ -118,6 +120,9 @@ class Store:
     def __init__(self, rules=None):
         self.rules = rules or Rules()
         self.local = threading.local()
+        # Submissions of this process waiting for or in a write transaction.
+        self.pending = 0
+        self.pending_lock = threading.Lock()
 
     # -- connections ---------------------------------------------------
     def sql(self, text):
@@ -145,20 +150,34 @@ class Store:
             except self.errors:
                 pass
 
-    def schema(self):
-        from . import replays
-        return SCHEMA + replays.schema(self)
-
     def binary(self, data):
         return data
 
-    def init_schema(self):
-        c = self.conn()
-        self.migrate(c)
-        for statement in self.schema():
-            self.run(c, statement)
+    def init_schema(self, create=True, upto=None):
+        """Brings the layout to this code's schema version (or to `upto`).
+        Without create, a database that holds no score tables is refused
+        instead of set up (an administration command given a mistyped name)."""
+        if not create and not self.has_table("best"):
+            raise ValueError("no score tables in %s" % self.where())
+        self.version = migrations.run(self, upto)
 
-    def migrate(self, c):
+    def ping(self):
+        """The schema version, read from the database (raises self.errors
+        when it cannot be reached)."""
+        try:
+            return self.run(self.conn(), "SELECT version FROM schema_version").fetchone()[0]
+        except self.errors:
+            self.reset()
+            raise
+
+    def has_table(self, table):
+        try:
+            self.run(self.conn(), "SELECT 1 FROM %s LIMIT 1" % table).fetchall()
+            return True
+        except self.errors:
+            return False
+
+    def migration_lock(self, c):
         pass
 
     # -- the exchange --------------------------------------------------
@@ -209,8 +228,7 @@ class Store:
 
     def submit(self, record, now=None):
         """Stores what the record brings; returns the tables to answer with,
-        read in the committed transaction, and a note for the log. Raises
-        Refused."""
+        read in the committed transaction, and the Change. Raises Refused."""
         now = int(time.time()) if now is None else now
         self.check(record)
         c = self.conn()
@@ -221,20 +239,26 @@ class Store:
             raise Refused(403, "banned identity")
         new, rename, raises = self.plan(record, row, stored, now)
         if not (new or rename or raises):
-            return self.cached_tables(c), self.name_note(row, record, rename)
-        return self.write_transaction(c, record, now)
+            return self.cached_tables(c), Change(note=self.name_note(row, record, rename))
+        with self.pending_lock:
+            self.pending += 1
+        try:
+            return self.write_transaction(c, record, now)
+        finally:
+            with self.pending_lock:
+                self.pending -= 1
 
     def write_transaction(self, c, record, now):
         self.run(c, self.begin)
         try:
-            note = self.write(c, record, now)
+            change = self.write(c, record, now)
             tables = self.tables(c)
             self.run(c, "COMMIT")
         except BaseException:
             self.rollback(c)
             raise
         self.wrote(c)
-        return tables, note
+        return tables, change
 
     def rollback(self, c):
         try:
@@ -246,7 +270,7 @@ class Store:
         pass
 
     def write(self, c, record, now):
-        """The write transaction's body; returns a note for the log."""
+        """The write transaction's body; returns the Change."""
         ident = record["id"]
         inserted = self.run(c, "INSERT INTO players (player, name, renamed_at) VALUES (?, ?, ?)"
                             " ON CONFLICT (player) DO NOTHING", (ident, record["name"], now)).rowcount == 1
@@ -255,7 +279,7 @@ class Store:
             raise Refused(403, "banned identity")
         _, rename, raises = self.plan(record, row, stored, now)
         if not (inserted or rename or raises):
-            return ""
+            return Change()
         # An hour from the first write counted, not a clock hour, so that a
         # burst across the full hour is counted whole.
         since = row[3] if now - row[3] < 3600 else now
@@ -270,7 +294,7 @@ class Store:
             self.run(c, "INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?) ON CONFLICT (player, speed)"
                      " DO UPDATE SET score = excluded.score, at = excluded.at WHERE excluded.score > best.score",
                      (ident, speed, score, at))
-        return self.name_note(row, record, rename)
+        return Change(True, raises, self.name_note(row, record, rename))
 
     @staticmethod
     def name_note(row, record, rename):
@@ -295,36 +319,47 @@ class Store:
         self.wrote(c)
         return counts
 
+    def players_named(self, c, name):
+        """The identities whose name matches `name` as bans compare names."""
+        key = name_key(name)
+        return [p for p, n in self.run(c, "SELECT player, name FROM players").fetchall() if name_key(n) == key]
+
     def remove(self, ident=None, name=None, ban=False):
-        """Removes an identity (or every identity going by a name) and its
-        scores; with ban, refuses them from now on. Returns the number of
-        identities removed."""
-        if ident is not None:
-            who, args = "player = ?", (ident,)
-        else:
-            who, args = "UPPER(TRIM(name)) = ?", (name_key(name),)
-        statements = [("DELETE FROM best WHERE player IN (SELECT player FROM players WHERE %s)" % who, args),
-                      ("DELETE FROM replays WHERE player IN (SELECT player FROM players WHERE %s)" % who, args)]
-        if ban and ident is not None:
-            statements.append(("INSERT INTO players (player, name) VALUES (?, '') ON CONFLICT (player) DO NOTHING", args))
-            statements.append(("UPDATE players SET banned = 1 WHERE " + who, args))
-        else:
-            statements.append(("DELETE FROM players WHERE " + who, args))
+        """Removes an identity (or every identity whose name matches, as
+        bans compare names) and its scores; with ban, refuses them from now
+        on. Returns the number of identities removed."""
+        if name is not None and not name_key(name):
+            raise ValueError("a name to match needs letters or digits")
+        c = self.conn()
+        idents = [ident] if ident is not None else self.players_named(c, name)
+        statements = []
+        for who in idents:
+            statements.append(("DELETE FROM best WHERE player = ?", (who,)))
+            if ban and ident is not None:
+                statements.append(("INSERT INTO players (player, name) VALUES (?, '') ON CONFLICT (player) DO NOTHING",
+                                   (who,)))
+                statements.append(("UPDATE players SET banned = 1 WHERE player = ?", (who,)))
+            else:
+                statements.append(("DELETE FROM players WHERE player = ?", (who,)))
         if ban and name is not None:
-            statements.append(("INSERT INTO banned_names (name) VALUES (?) ON CONFLICT (name) DO NOTHING",
-                               (name_key(name),)))
+            statements.append(("INSERT INTO name_bans (name_key, name) VALUES (?, ?) ON CONFLICT (name_key) DO NOTHING",
+                               (name_key(name), name.strip())))
+        # Their verified rounds go too (after the statements counted below).
+        statements += [("DELETE FROM replays WHERE player = ?", (who,)) for who in idents]
         counts = self.edit(statements)
-        return counts[2] if not (ban and ident is not None) else counts[3]
+        if ban and ident is not None:
+            return counts[2]
+        return sum(counts[1:2 * len(idents):2])
 
     def unban(self, ident=None, name=None):
         if ident is not None:
             return self.edit([("DELETE FROM players WHERE player = ? AND banned = 1", (ident,))])[0]
-        return self.edit([("DELETE FROM banned_names WHERE name = ?", (name_key(name),))])[0]
+        return self.edit([("DELETE FROM name_bans WHERE name_key = ?", (name_key(name),))])[0]
 
     def bans(self):
         c = self.conn()
         ids = [r[0] for r in self.run(c, "SELECT player FROM players WHERE banned = 1 ORDER BY player").fetchall()]
-        names = [r[0] for r in self.run(c, "SELECT name FROM banned_names ORDER BY name").fetchall()]
+        names = [r[0] for r in self.run(c, "SELECT name FROM name_bans ORDER BY name_key").fetchall()]
         return ids, names
 
     def export_csv(self, out):
@@ -363,19 +398,26 @@ class Store:
 class SqliteStore(Store):
     """WAL mode: readers never wait for the writer; BEGIN IMMEDIATE takes the
     write lock up front so two writers queue instead of deadlocking."""
+    kind = "sqlite"
+    blob = "BLOB"
     begin = "BEGIN IMMEDIATE"
     errors = (sqlite3.Error,)
 
-    def __init__(self, path, rules=None, synchronous="FULL"):
+    def __init__(self, path, rules=None, synchronous="FULL", create=True, upto=None):
         super().__init__(rules)
         self.path = path
+        if not create and not os.path.exists(path):
+            raise ValueError("no database file %s" % path)
         if synchronous.upper() not in ("FULL", "NORMAL"):
             raise ValueError("sqlite synchronous must be FULL or NORMAL")
         self.synchronous = synchronous.upper()
         # One writer per process at a time: the others queue here, in order,
         # instead of in SQLite's busy handler, which sleeps and retries.
         self.group = GroupCommit(self.write_batch)
-        self.init_schema()
+        self.init_schema(create, upto)
+
+    def where(self):
+        return self.path
 
     def connect(self):
         c = sqlite3.connect(self.path, isolation_level=None, check_same_thread=False, timeout=10)
@@ -383,19 +425,8 @@ class SqliteStore(Store):
         c.execute("PRAGMA synchronous=" + self.synchronous)
         return c
 
-    def migrate(self, c):
-        cols = [r[1] for r in c.execute("PRAGMA table_info(best)").fetchall()]
-        if "name" not in cols:
-            return
-        # The first layout kept the name on every score row.
-        c.execute("BEGIN IMMEDIATE")
-        c.execute("ALTER TABLE best RENAME TO best_old")
-        for statement in SCHEMA:
-            c.execute(statement)
-        c.execute("INSERT INTO players (player, name) SELECT player, MAX(name) FROM best_old GROUP BY player")
-        c.execute("INSERT INTO best (player, speed, score, at) SELECT player, speed, score, rowid FROM best_old")
-        c.execute("DROP TABLE best_old")
-        c.execute("COMMIT")
+    def columns(self, c, table):
+        return [r[1] for r in c.execute("PRAGMA table_info(%s)" % table).fetchall()]
 
     def write_transaction(self, c, record, now):
         return self.group.submit(record, now)
@@ -404,14 +435,14 @@ class SqliteStore(Store):
         c = self.conn()
         try:
             self.run(c, self.begin)
-            notes = []
+            changes = []
             for w in batch:
                 self.run(c, "SAVEPOINT one")
                 try:
-                    notes.append(self.write(c, w.record, w.now))
+                    changes.append(self.write(c, w.record, w.now))
                 except Refused as e:
                     w.error = e
-                    notes.append(None)
+                    changes.append(None)
                     self.run(c, "ROLLBACK TO one")
                 self.run(c, "RELEASE one")
             tables = self.tables(c)
@@ -422,9 +453,9 @@ class SqliteStore(Store):
                 w.error = e
             return
         self.wrote(c)
-        for w, note in zip(batch, notes):
+        for w, change in zip(batch, changes):
             if w.error is None:
-                w.result = (tables, note)
+                w.result = (tables, change)
 
     def cached_tables(self, c):
         # data_version changes when another connection commits; this
@@ -442,10 +473,12 @@ class SqliteStore(Store):
 class PostgresStore(Store):
     """Several application servers, one database: row locks order the
     writers of one identity; different identities never wait for each other."""
+    kind = "postgresql"
+    blob = "BYTEA"
     placeholder = "%s"
     lock = " FOR UPDATE"
 
-    def __init__(self, dsn, rules=None):
+    def __init__(self, dsn, rules=None, create=True, upto=None):
         import psycopg2
         self.psycopg2 = psycopg2
         self.errors = (psycopg2.Error,)
@@ -454,13 +487,15 @@ class PostgresStore(Store):
         self.shared = None
         self.shared_lock = threading.Lock()
         self.generation = 0
-        c = self.conn()
-        # Several servers starting at once create the schema one at a time.
-        self.run(c, "BEGIN")
+        self.init_schema(create, upto)
+
+    def where(self):
+        # Never the URI itself: it may hold a password.
+        return "the PostgreSQL database"
+
+    def migration_lock(self, c):
+        # Held to the end of the migrating transaction.
         self.run(c, "SELECT pg_advisory_xact_lock(7011)")
-        for statement in self.schema():
-            self.run(c, statement)
-        self.run(c, "COMMIT")
 
     def binary(self, data):
         return self.psycopg2.Binary(data)
@@ -491,13 +526,15 @@ class PostgresStore(Store):
             self.shared = None
 
 
-def open_store(database, rules=None, synchronous="FULL"):
+def open_store(database, rules=None, synchronous="FULL", create=True, upto=None):
     """database: a SQLite file name, or a PostgreSQL connection URI
-    (postgresql://...). A database that cannot be opened raises ValueError."""
+    (postgresql://...). A database that cannot be opened raises ValueError;
+    without create, so does one that holds no score tables yet. upto: the
+    schema version to bring it to (default: this code's)."""
     try:
         if database.startswith(("postgresql://", "postgres://")):
-            return PostgresStore(database, rules)
-        return SqliteStore(database, rules, synchronous)
+            return PostgresStore(database, rules, create, upto)
+        return SqliteStore(database, rules, synchronous, create, upto)
     except Exception as e:
         if isinstance(e, sqlite3.Error) or type(e).__module__.startswith("psycopg2"):
             lines = str(e).strip().splitlines()

@@ -175,7 +175,9 @@ def run_as_user():
 
 class Postgres:
     """A PostgreSQL server of our own: initdb in a temporary folder, on a free
-    port of 127.0.0.1, as an unprivileged user; trust authentication."""
+    port of 127.0.0.1, as an unprivileged user; trust authentication. The
+    server's durability settings are PostgreSQL's defaults (a commit is
+    flushed to disk before it is acknowledged), as in a deployment."""
 
     @staticmethod
     def missing():
@@ -202,7 +204,7 @@ class Postgres:
                       "-E", "UTF8", "--no-sync"], stdout=subprocess.DEVNULL)
         self.log_path = os.path.join(self.folder, "postgres.log")
         self.proc = self.as_user([os.path.join(self.bin, "postgres"), "-D", self.data, "-p", str(self.port),
-                                  "-k", self.folder, "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off",
+                                  "-k", self.folder, "-c", "listen_addresses=127.0.0.1",
                                   "-c", "max_connections=200"], wait=False)
         self.dsn_base = "postgresql://postgres@127.0.0.1:%d/" % self.port
         import psycopg2

@@ -1,7 +1,6 @@
 """Verified scores, end to end: rounds played by the game's verifier bot
 (quillhop-replay make), uploaded to the real service (tools/scoreserver.py)
 and played again there by the same verifier, against SQLite and PostgreSQL."""
-import logging
 import os
 import shutil
 import stat
@@ -258,33 +257,19 @@ class ReplayCases:
         self.assertEqual(download(svc.port, 1, 2)[0], 404)
 
 
-class RefusalLogTest(unittest.TestCase):
-    """Under a flood the log gets a line per refusal up to the minute's
-    share, then one line a minute with the count."""
-
-    def test_lines_per_minute_then_a_count(self):
-        class Lines(logging.Handler):
-            def __init__(self):
-                super().__init__()
-                self.lines = []
-
-            def emit(self, record):
-                self.lines.append(record.getMessage())
-        logger = logging.getLogger("refusals-test")
-        logger.propagate = False
-        handler = Lines()
-        logger.addHandler(handler)
-        refusals = verify.RefusalLog(logger, lines=3, per_address=5)
-        for i in range(10):
-            refusals.refused("192.0.2.%d" % (i % 2), 422, "not verified", now=1000.0 + i)
-        self.assertEqual(handler.lines, ["192.0.2.0: 422 not verified", "192.0.2.1: 422 not verified",
-                                         "192.0.2.0: 422 not verified"])
-        self.assertTrue(refusals.blocked("192.0.2.0", now=1010.0))
-        self.assertFalse(refusals.blocked("192.0.2.9", now=1010.0))
-        refusals.refused("192.0.2.0", 503, "verification queue full", bad=False, now=1061.0)
-        self.assertEqual(handler.lines[3:], ["7 more refused uploads from 2 addresses in the last minute were not logged",
-                                             "192.0.2.0: 503 verification queue full"])
-        self.assertFalse(refusals.blocked("192.0.2.0", now=1062.0))
+class AddressRefusalsTest(unittest.TestCase):
+    def test_an_address_is_blocked_for_the_rest_of_its_minute(self):
+        now = [1000.0]
+        refusals = verify.AddressRefusals(3, clock=lambda: now[0])
+        for i in range(5):
+            refusals.add("192.0.2.%d" % (i % 2))
+        self.assertEqual([refusals.blocked(a) for a in ("192.0.2.0", "192.0.2.1", "192.0.2.9")],
+                         [True, False, False])
+        now[0] += 59
+        self.assertTrue(refusals.blocked("192.0.2.0"))
+        now[0] += 1
+        self.assertFalse(refusals.blocked("192.0.2.0"))
+        self.assertFalse(verify.AddressRefusals(0).blocked("192.0.2.0"))
 
 
 class SqliteReplayTest(ReplayCases, unittest.TestCase):

@@ -304,7 +304,7 @@ class ServiceCases:
         for ident, name in (("ALICEA", "ALICE"), ("CAROLC", "RUDE WORD")):
             with self.subTest(ident=ident):
                 self.assertEqual(submit(svc.port, ident, name, [1, 0, 0])[0], 403)
-        self.assertEqual(self.admin("bans").stdout, "identity ALICEA\nname RUDE WORD\n")
+        self.assertEqual(self.admin("bans").stdout, "identity ALICEA\nname rude word\n")
         self.admin("unban", "--id", "ALICEA")
         self.admin("unban", "--name", "Rude Word")
         self.assertEqual(submit(svc.port, "ALICEA", "ALICE", [1, 0, 0])[0], 200)
