@@ -80,7 +80,6 @@ class ReplaySettings:
         if self.mode not in ("verified", "plain"):
             raise ValueError("online_tables= must be verified or plain")
         self.verifier = conf.get("verifier", "") or verify.default_verifier()
-        self.verifier_data = conf.get("verifier_data", "") or None
         self.max_bytes = number("replay_max_bytes", 64 * 1024)
         self.cpu_seconds = number("verify_cpu_seconds", 5)
         self.memory_mb = number("verify_memory_mb", 512)

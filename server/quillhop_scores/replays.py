@@ -139,7 +139,7 @@ class Uploads:
         folder = rs.folder
         if folder:
             os.makedirs(folder, exist_ok=True)
-        self.verifier = verify.Verifier(rs.verifier, rs.verifier_data, rs.cpu_seconds, rs.memory_mb,
+        self.verifier = verify.Verifier(rs.verifier, rs.cpu_seconds, rs.memory_mb,
                                         rs.wall_seconds, rs.nice, folder)
         self.queue = verify.VerifyQueue(rs.running, rs.waiting)
         self.warnings = LimitedWarnings(log, settings.warnings_per_minute)

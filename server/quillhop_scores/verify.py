@@ -49,9 +49,8 @@ def default_verifier():
 
 
 class Verifier:
-    def __init__(self, path, data=None, cpu_seconds=5, memory_mb=512, wall_seconds=15, nice=10, folder=None):
+    def __init__(self, path, cpu_seconds=5, memory_mb=512, wall_seconds=15, nice=10, folder=None):
         self.path = path
-        self.data = data
         self.cpu_seconds = cpu_seconds
         self.memory = memory_mb * 1024 * 1024
         self.wall_seconds = wall_seconds
@@ -62,10 +61,7 @@ class Verifier:
         argv = [PRLIMIT, "--cpu=%d:%d" % (self.cpu_seconds, self.cpu_seconds + 1), "--as=%d" % self.memory, "--"]
         if self.nice:
             argv += [NICE, "-n", str(self.nice)]
-        argv += [self.path, "verify", file]
-        if self.data:
-            argv += ["--data", self.data]
-        return argv
+        return argv + [self.path, "verify", file]
 
     def verify(self, data):
         """The round the replay's bytes hold, played again: a Round, or

@@ -38,9 +38,8 @@ def unit_command(folder, port):
         text = f.read()
     text = re.sub(r"(?m)^keyword=.*$", "keyword=" + KEYWORD, text)
     text = re.sub(r"(?m)^database=.*$", "database=" + os.path.join(folder, "scores.sqlite3"), text)
-    # The verifier of the work tree, which finds the game's Data itself.
+    # The verifier of the work tree.
     text = re.sub(r"(?m)^verifier=.*$", "verifier=" + VERIFIER, text)
-    text = re.sub(r"(?m)^verifier_data=.*$", "verifier_data=", text)
     with open(cfg, "w") as f:
         f.write(text)
     assert env["QUILLHOP_SCORES_CONFIG"] == "/etc/quillhop/scores.cfg"
