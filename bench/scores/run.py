@@ -364,9 +364,12 @@ def main():
             if not os.access(VERIFIER, os.X_OK):
                 sys.exit("build the verifier first: cmake --build %s --target quillhop-replay" % args.build)
             ticks = int(args.round_minutes * 60 * 60)
-            made = [Round(folder, 1 + i % 3, 100 + i, ticks) for i in range(args.uploaders)]
-            print("# %d-minute rounds: %s bytes; verifying one takes %.2f s of CPU (goal 1 s); load average %s"
-                  % (args.round_minutes, "/".join(str(len(r.data)) for r in made), verifier_cpu(made[0]), loadavg()))
+            # The bot's rounds end when it is caught: the longest of a few.
+            made = [max((Round(folder, 1 + i % 3, 100 + 20 * i + k, ticks) for k in range(20)), key=lambda r: r.ticks)
+                    for i in range(args.uploaders)]
+            print("# uploaded rounds of %s ticks (%s bytes); verifying the first takes %.3f s of CPU; load average %s"
+                  % ("/".join(str(r.ticks) for r in made), "/".join(str(len(r.data)) for r in made),
+                     verifier_cpu(made[0]), loadavg()))
             ups = Uploads(svc.port, made)
             wait_for(lambda: ups.codes, "the first upload to be answered")
             ups.take()
@@ -375,7 +378,7 @@ def main():
             codes = ups.take()
             span = time.monotonic() - t0
             ups.close()
-            print("# with %d clients uploading %d-minute rounds back to back:" % (args.uploaders, args.round_minutes))
+            print("# with %d clients uploading rounds back to back:" % args.uploaders)
             f = line("fetch+verify", top, res, el, cpu)
             print("# meanwhile %.1f rounds verified a second, %.1f turned away (503) a second, other answers %s;"
                   " fetch p99 %.1f ms (goal 100); load average %s"

@@ -63,8 +63,8 @@ def store_round(db, record, rnd, data, now=None):
     one transaction; returns the tables to answer with and a note."""
     now = int(time.time()) if now is None else now
     c = db.conn()
-    db.run(c, db.begin)
-    try:
+
+    def body():
         note = keep_round(db, c, record, rnd, data, now)
         try:
             db.write(c, record, now)
@@ -72,13 +72,8 @@ def store_round(db, record, rnd, data, now=None):
             # The verified round stands; the rest of the record is the
             # exchange's business.
             note += "; the record's other scores: %s" % e
-        tables = db.tables(c)
-        db.run(c, "COMMIT")
-    except BaseException:
-        db.rollback(c)
-        raise
-    db.wrote(c)
-    return tables, note
+        return note
+    return db.transaction(c, body)
 
 
 def keep_round(db, c, record, rnd, data, now):

@@ -249,16 +249,21 @@ class Store:
                 self.pending -= 1
 
     def write_transaction(self, c, record, now):
+        return self.transaction(c, lambda: self.write(c, record, now))
+
+    def transaction(self, c, body):
+        """body() in one transaction; returns the tables read in it, and
+        what body returned."""
         self.run(c, self.begin)
         try:
-            change = self.write(c, record, now)
+            result = body()
             tables = self.tables(c)
             self.run(c, "COMMIT")
         except BaseException:
             self.rollback(c)
             raise
         self.wrote(c)
-        return tables, change
+        return tables, result
 
     def rollback(self, c):
         try:

@@ -3,6 +3,7 @@ benchmarks, and talking to it as the game does."""
 import glob
 import os
 import pwd
+import random
 import re
 import select
 import shutil
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "server"))
@@ -41,6 +43,20 @@ def wait_for(check, what, timeout=WAIT, pause=0.02):
 
 
 def free_port():
+    """A free port of 127.0.0.1; from QH_PORT_RANGE (such as 18100-18199)
+    when it is set, so that several people's tests on one machine keep to
+    their own ports."""
+    span = os.environ.get("QH_PORT_RANGE", "")
+    if span:
+        low, high = (int(p) for p in span.split("-"))
+        for port in random.sample(range(low, high + 1), high - low + 1):
+            with socket.socket() as s:
+                try:
+                    s.bind(("127.0.0.1", port))
+                except OSError:
+                    continue
+                return port
+        raise Failed("no free port in QH_PORT_RANGE=%s" % span)
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
@@ -252,6 +268,28 @@ class Postgres:
                 self.proc.kill()
                 self.proc.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class PostgresDatabase:
+    """Mixin of a TestCase class: one PostgreSQL server for the class (the
+    class is skipped, saying why, where PostgreSQL is missing), a fresh
+    database for each case."""
+    server = None
+
+    @classmethod
+    def setUpClass(cls):
+        why = Postgres.missing()
+        if why:
+            raise unittest.SkipTest(why)
+        cls.server = Postgres()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.server:
+            cls.server.stop()
+
+    def new_database(self):
+        return self.server.new_database()
 
 
 def query(db, sql, args=()):

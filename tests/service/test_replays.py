@@ -9,7 +9,7 @@ import tempfile
 import threading
 import unittest
 
-from harness import (GAME, PYTHON, ROOT, VERIFIER, Failed, Postgres, Round, Service, download, exchange, query,
+from harness import (PYTHON, ROOT, VERIFIER, Failed, PostgresDatabase, Round, Service, download, exchange, query,
                      submit, tables, upload, upload_raw, wait_for)
 from quillhop_scores import verify
 
@@ -277,23 +277,8 @@ class SqliteReplayTest(ReplayCases, unittest.TestCase):
         return os.path.join(self.tmp, "scores.sqlite3")
 
 
-class PostgresReplayTest(ReplayCases, unittest.TestCase):
-    server = None
-
-    @classmethod
-    def setUpClass(cls):
-        why = Postgres.missing()
-        if why:
-            raise unittest.SkipTest(why)
-        cls.server = Postgres()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.server:
-            cls.server.stop()
-
-    def new_database(self):
-        return self.server.new_database()
+class PostgresReplayTest(PostgresDatabase, ReplayCases, unittest.TestCase):
+    pass
 
 
 if __name__ == "__main__":

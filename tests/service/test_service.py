@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from harness import (GAME, KEYWORD, PYTHON, ROOT, Failed, Postgres, Service, best_rows, exchange, game_raw,
+from harness import (GAME, KEYWORD, PYTHON, ROOT, Failed, PostgresDatabase, Service, best_rows, exchange, game_raw,
                      query, submit, tables, wait_for)
 from quillhop_scores import protocol
 
@@ -390,24 +390,7 @@ class SqliteTest(ServiceCases, unittest.TestCase):
         self.assertEqual(tables(body), {1: [("ALICE", 300), ("BOB", 300), ("CAROL", 1)], 2: [("BOB", 9)], 3: []})
 
 
-class PostgresTest(ServiceCases, unittest.TestCase):
-    server = None
-
-    @classmethod
-    def setUpClass(cls):
-        why = Postgres.missing()
-        if why:
-            raise unittest.SkipTest(why)
-        cls.server = Postgres()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.server:
-            cls.server.stop()
-
-    def new_database(self):
-        return self.server.new_database()
-
+class PostgresTest(PostgresDatabase, ServiceCases, unittest.TestCase):
     def write_marker(self):
         # Every written row gets a new transaction id.
         return query(self.db, "SELECT xmin::text, player FROM players UNION ALL"
