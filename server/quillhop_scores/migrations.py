@@ -118,6 +118,9 @@ def verified_rounds(db, c):
               " data %s NOT NULL, PRIMARY KEY (player, speed))" % db.blob)
     # The verified top five of a speed reads five entries of this index.
     db.run(c, "CREATE INDEX replays_rank ON replays (speed, score DESC, at, player)")
+    # A round is its speed, the random-number state it starts from (the
+    # verifier's seed token) and its outcome: the game seeds from its own
+    # clock, so two players' rounds may start alike, but not also end alike.
     db.run(c, "CREATE TABLE rounds ("
-              " speed INTEGER NOT NULL, round TEXT NOT NULL, player TEXT NOT NULL, score BIGINT NOT NULL,"
-              " at BIGINT NOT NULL, PRIMARY KEY (speed, round))")
+              " speed INTEGER NOT NULL, round TEXT NOT NULL, ticks BIGINT NOT NULL, score BIGINT NOT NULL,"
+              " player TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (speed, round, ticks, score))")

@@ -6,9 +6,10 @@ the score they really reach.
 
 The upload's record is the exchange's own (the same scrambled text after
 Score=). The round is played again (verify.py); its score must be the
-record's best for the round's speed. Each round (the verifier's seed token
-and speed) belongs to the first identity that uploads it, so a round taken
-from a download cannot be uploaded again under another identity (409). The
+record's best for the round's speed. Each round (its speed, the verifier's
+seed token and its outcome) belongs to the first identity that uploads it,
+so a round taken from a download cannot be uploaded again under another
+identity (409). The
 best verified round of each identity and speed is kept, with its replay.
 
 With online_tables=verified (the default) the tables show only verified
@@ -78,9 +79,14 @@ def store_round(db, record, rnd, data, now=None):
 
 def keep_round(db, c, record, rnd, data, now):
     ident = record["id"]
-    db.run(c, "INSERT INTO rounds (speed, round, player, score, at) VALUES (?, ?, ?, ?, ?)"
-           " ON CONFLICT (speed, round) DO NOTHING", (rnd.speed, rnd.seed, ident, rnd.score, now))
-    owner = db.run(c, "SELECT player FROM rounds WHERE speed = ? AND round = ?", (rnd.speed, rnd.seed)).fetchone()
+    if rnd.score <= 0:
+        # As the exchange: a round that scored nothing goes on no table.
+        return "verified speed %d score 0: nothing to keep" % rnd.speed
+    key = (rnd.speed, rnd.seed, rnd.ticks, rnd.score)
+    db.run(c, "INSERT INTO rounds (speed, round, ticks, score, player, at) VALUES (?, ?, ?, ?, ?, ?)"
+           " ON CONFLICT (speed, round, ticks, score) DO NOTHING", key + (ident, now))
+    owner = db.run(c, "SELECT player FROM rounds WHERE speed = ? AND round = ? AND ticks = ? AND score = ?",
+                   key).fetchone()
     if owner[0] != ident:
         raise Refused(409, "round already claimed by another identity")
     db.run(c, "INSERT INTO players (player, name, renamed_at) VALUES (?, ?, ?) ON CONFLICT (player) DO NOTHING",

@@ -327,6 +327,7 @@ class Round:
     verifier says of it."""
 
     def __init__(self, folder, speed, seed, ticks=600):
+        self.bot_seed = seed
         self.path = os.path.join(folder, "round-%d-%d-%d.qhr" % (speed, seed, ticks))
         if not os.path.exists(self.path):
             r = subprocess.run([VERIFIER, "make", "--speed", str(speed), "--seed", str(seed), "--ticks", str(ticks),

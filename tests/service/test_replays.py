@@ -150,6 +150,13 @@ class ReplayCases:
         self.assertEqual((status, tables(body)[1]), (200, [("ALICE", r.score)]))
         self.assertEqual(query(self.db, "SELECT player, speed, score, at FROM replays"), before)
         self.assertEqual(query(self.db, "SELECT player FROM rounds"), [("ALICEA",)])
+        # Another player's round from the same starting state (the game
+        # seeds from its own clock) is that player's own.
+        other = Round(self.tmp, r.speed, r.bot_seed, ticks=r.ticks // 2)
+        self.assertEqual(other.seed, r.seed)
+        self.assertNotEqual((other.ticks, other.score), (r.ticks, r.score))
+        status, _, body = upload(svc.port, "BOBBYB", "BOB", other.scores(), other.data)
+        self.assertEqual(status, 200, body)
 
     def test_bad_uploads_are_refused_with_one_log_line(self):
         svc = self.start()
@@ -233,7 +240,7 @@ class ReplayCases:
         spin = script(self.tmp, "spinning-verifier", "while :; do :; done\n")
         stuck = script(self.tmp, "stuck-verifier", "exec sleep 3600\n")
         for what, path, settings, expected, line in (
-                ("spins", spin, {"verify_cpu_seconds": 1}, 422, r"422 identity ALICEA: the verifier was stopped by signal"),
+                ("spins", spin, {"verify_cpu_seconds": 1, "verify_timeout": 3600}, 422, r"422 identity ALICEA: the verifier was stopped by signal"),
                 ("hangs", stuck, {"verify_timeout": 1}, 422, r"422 identity ALICEA: verification took over 1 s"),
                 ("is missing", os.path.join(self.tmp, "none"), {}, 503, r"503 no verifier at")):
             with self.subTest(what):
