@@ -5,8 +5,9 @@
 # drivers are installed.
 find_program(QH_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 foreach(case test_service.SqliteTest test_service.PostgresTest test_store.SqliteStoreTest
-        test_store.PostgresStoreTest)
+        test_store.PostgresStoreTest test_app)
   string(REGEX REPLACE "^test_[a-z]+\\." "" name ${case})
+  string(REPLACE "test_app" "RequestRules" name ${name})
   add_test(NAME service_${name}
     COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v ${case}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)

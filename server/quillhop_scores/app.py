@@ -23,7 +23,7 @@ from .logs import LimitedWarnings
 
 log = logging.getLogger(__name__)
 
-REASONS = {200: "OK", 204: "No Content", 400: "Bad Request", 403: "Forbidden", 404: "Not Found",
+REASONS = {200: "OK", 204: "No Content", 400: "Bad Request", 403: "Forbidden", 404: "Not Found", 408: "Request Timeout",
            405: "Method Not Allowed", 409: "Conflict", 411: "Length Required", 413: "Payload Too Large",
            422: "Unprocessable Entity", 429: "Too Many Requests",
            500: "Internal Server Error", 503: "Service Unavailable", 505: "HTTP Version Not Supported"}
@@ -102,7 +102,8 @@ def make_app(settings, db=None):
         return answer(start_response, status, reason + "\n")
 
     def health(start_response):
-        report = {"database": "reachable", "queues": metrics.queue_lengths()}
+        report = {"database": "reachable", "queues": metrics.queue_lengths(),
+                  "writable": not getattr(db, "read_only", False)}
         try:
             report["schema_version"] = db.ping()
             status = 200
@@ -127,7 +128,6 @@ def make_app(settings, db=None):
             # The database went away or failed: nothing was committed, the
             # game tries again at its next exchange. What failed is the
             # operator's business, not the client's.
-            db.reset()
             return refuse(start_response, addr, 503, "scores are not available now",
                           " (database: %s)" % first_line(e))
         if change.wrote:

@@ -44,32 +44,32 @@ def run(db, upto=None):
     only when it is there already, so a read-only database of the current
     layout still opens. Returns the version the database is at."""
     target = latest() if upto is None else upto
-    c = db.conn()
-    have = current(db, c)
-    if have > latest():
-        raise ValueError("the database's schema version %d is newer than this service's %d" % (have, latest()))
-    if have >= target:
-        return have
-    db.run(c, db.begin)
-    try:
-        # Several servers starting at once on one database: one migrates,
-        # the others find it done.
-        db.migration_lock(c)
-        db.run(c, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")
+    with db.connection() as c:
         have = current(db, c)
-        steps = [(v, what, fn) for v, what, fn in MIGRATIONS if have < v <= target]
-        for version, what, fn in steps:
-            log.info("schema version %d: %s", version, what)
-            fn(db, c)
-        if steps:
-            db.run(c, "DELETE FROM schema_version")
-            db.run(c, "INSERT INTO schema_version (version) VALUES (?)", (steps[-1][0],))
-            have = steps[-1][0]
-        db.run(c, "COMMIT")
-    except BaseException:
-        db.rollback(c)
-        raise
-    db.wrote(c)
+        if have > latest():
+            raise ValueError("the database's schema version %d is newer than this service's %d" % (have, latest()))
+        if have >= target:
+            return have
+        db.run(c, db.begin)
+        try:
+            # Several servers starting at once on one database: one
+            # migrates, the others find it done.
+            db.migration_lock(c)
+            db.run(c, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")
+            have = current(db, c)
+            steps = [(v, what, fn) for v, what, fn in MIGRATIONS if have < v <= target]
+            for version, what, fn in steps:
+                log.info("schema version %d: %s", version, what)
+                fn(db, c)
+            if steps:
+                db.run(c, "DELETE FROM schema_version")
+                db.run(c, "INSERT INTO schema_version (version) VALUES (?)", (steps[-1][0],))
+                have = steps[-1][0]
+            db.run(c, "COMMIT")
+        except BaseException:
+            db.rollback(c)
+            raise
+        db.wrote(c)
     return have
 
 

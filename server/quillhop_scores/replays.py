@@ -22,6 +22,7 @@ owner from getting it back.
 import logging
 import os
 import re
+import socket
 import time
 
 from . import metrics, protocol, verify
@@ -52,7 +53,8 @@ def add_hooks(db, settings):
 def precheck(db, record):
     """Refuses before verifying what would be refused anyway."""
     db.check(record)
-    name_banned, row, _ = db.first_look(db.conn(), record)
+    with db.connection() as c:
+        name_banned, row, _ = db.first_look(c, record)
     if name_banned:
         raise Refused(403, "banned name")
     if row is not None and row[2]:
@@ -63,7 +65,6 @@ def store_round(db, record, rnd, data, now=None):
     """Stores a verified round (and the record as the exchange would) in
     one transaction; returns the tables to answer with and a note."""
     now = int(time.time()) if now is None else now
-    c = db.conn()
 
     def body():
         note = keep_round(db, c, record, rnd, data, now)
@@ -74,7 +75,8 @@ def store_round(db, record, rnd, data, now=None):
             # exchange's business.
             note += "; the record's other scores: %s" % e
         return note
-    return db.transaction(c, body)
+    with db.connection() as c:
+        return db.transaction(c, body)
 
 
 def keep_round(db, c, record, rnd, data, now):
@@ -110,7 +112,11 @@ def keep_round(db, c, record, rnd, data, now):
 def ranked_replay(db, mode, speed, rank):
     """The replay of online rank `rank` of `speed` as the tables show it,
     or None. In plain mode only where the shown score is the verified one."""
-    c = db.conn()
+    with db.connection() as c:
+        return ranked_on(db, c, mode, speed, rank)
+
+
+def ranked_on(db, c, mode, speed, rank):
     if mode == "verified":
         row = db.run(c, RANKED, (speed, rank - 1)).fetchone()
         return None if row is None else bytes(row[0])
@@ -122,8 +128,37 @@ def ranked_replay(db, mode, speed, rank):
     return None if got is None else bytes(got[0])
 
 
+# The whole body of an upload must arrive within this many seconds.
+BODY_SECONDS = 10
+
+
+def read_body(environ, length):
+    """Up to `length` bytes of the request's body, or None when they do not
+    come within BODY_SECONDS (a client sending a byte now and then holds no
+    more than that)."""
+    sock = environ.get("gunicorn.socket")
+    stream = environ["wsgi.input"]
+    deadline = time.monotonic() + BODY_SECONDS
+    pieces, left = [], length
+    try:
+        while left > 0:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return None
+            if sock is not None:
+                sock.settimeout(remaining)
+            piece = stream.read(min(left, 16384))
+            if not piece:
+                break
+            pieces.append(piece)
+            left -= len(piece)
+    except (socket.timeout, OSError):
+        return None
+    return b"".join(pieces)
+
+
 # Outcome of an upload (metrics), by status.
-OUTCOMES = {400: "bad_request", 403: "refused", 409: "claimed", 411: "bad_request", 413: "too_large",
+OUTCOMES = {400: "bad_request", 408: "bad_request", 403: "refused", 409: "claimed", 411: "bad_request", 413: "too_large",
             422: "not_verified", 429: "limited", 503: "queue_full"}
 DIGITS = re.compile(r"[0-9]{1,9}\Z")
 
@@ -162,10 +197,16 @@ class Uploads:
         length = environ.get("CONTENT_LENGTH", "")
         if environ.get("HTTP_TRANSFER_ENCODING") or not DIGITS.match(length):
             return self.refuse(addr, 411, "an upload needs a Content-Length")
-        if int(length) > self.rs.max_bytes:
+        length = int(length)
+        over = length > self.rs.max_bytes
+        # Even a body refused for its size is read (up to twice the bound),
+        # so that the client reads the refusal instead of a reset.
+        data = read_body(environ, min(length, 2 * self.rs.max_bytes) if over else length)
+        if data is None:
+            return self.refuse(addr, 408, "upload body incomplete after %d s" % BODY_SECONDS)
+        if over:
             return self.refuse(addr, 413, "replay over %d bytes" % self.rs.max_bytes)
-        data = environ["wsgi.input"].read(int(length))
-        if len(data) != int(length):
+        if len(data) != length:
             return self.refuse(addr, 400, "replay shorter than its Content-Length")
         try:
             record = protocol.decode_record(environ.get("QUERY_STRING", ""), self.keyword, self.game)
@@ -228,7 +269,6 @@ class Uploads:
         return 200, data, "application/octet-stream"
 
     def database_error(self, addr, e):
-        self.db.reset()
         first = str(e).strip().splitlines()
         log.warning("%s: 503 database error: %s", addr, first[0] if first else type(e).__name__)
         return 503, "database error\n", "text/plain; charset=iso-8859-1"

@@ -17,6 +17,7 @@ Transfer-Encoding: chunked, in small chunks, as many web hosts do (useful for
 checking a client).
 """
 import argparse
+import resource
 import sys
 
 from gunicorn.app.base import BaseApplication
@@ -57,8 +58,11 @@ def main(argv=None):
     ap.add_argument("--allow-origin", help="Access-Control-Allow-Origin of every reply (default *)")
     ap.add_argument("--chunked", action="store_true", help="answer with Transfer-Encoding: chunked")
     ap.add_argument("--workers", type=int, default=1, help="worker processes (default 1)")
-    ap.add_argument("--max-connections", type=int, default=gunicorn_defaults.OPTIONS["worker_connections"],
-                    help="connections a worker process holds open at once; more wait in the listen backlog")
+    ap.add_argument("--max-connections", type=int,
+                    help="connections a worker process holds open at once; more wait in the listen backlog"
+                         " (default %d)" % gunicorn_defaults.OPTIONS["worker_connections"])
+    ap.add_argument("--worker", choices=["gevent", "head-first"], default="gevent",
+                    help="gunicorn's gevent worker (default), or the earlier thread-pool worker (for comparison)")
     args = ap.parse_args(argv)
 
     try:
@@ -66,14 +70,33 @@ def main(argv=None):
                                       allow_origin=args.allow_origin, chunked="1" if args.chunked else None)
         # The tables exist before the address is printed; the worker opens
         # its own connections after the fork.
-        open_store(settings.database, settings.rules, settings.synchronous).reset()
+        open_store(settings.database, settings.rules, settings.synchronous).close()
     except (OSError, ValueError) as e:
         sys.exit("quillhop-scores: %s" % e)
     options = dict(gunicorn_defaults.OPTIONS)
-    options.update(bind="127.0.0.1:%d" % args.port, workers=args.workers, worker_connections=args.max_connections,
-                   when_ready=print_address,
+    if args.worker == "head-first":
+        options.update(gunicorn_defaults.HEAD_FIRST)
+    if args.max_connections:
+        options["worker_connections"] = args.max_connections
+    options["worker_connections"] = file_limit(options["worker_connections"])
+    options.update(bind="127.0.0.1:%d" % args.port, workers=args.workers, when_ready=print_address,
                    graceful_timeout=5, proc_name="quillhop-scores")
     Embedded(settings, options).run()
+
+
+def file_limit(connections):
+    """Raises the soft limit on open files so that a worker can hold its
+    connections; returns the connections the hard limit allows."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = connections + gunicorn_defaults.SPARE_FILES
+    if soft != resource.RLIM_INFINITY and soft < want:
+        soft = want if hard == resource.RLIM_INFINITY else min(want, hard)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+    if soft != resource.RLIM_INFINITY and soft < want:
+        connections = max(1, soft - gunicorn_defaults.SPARE_FILES)
+        print("quillhop-scores: at most %d open files: %d connections per worker" % (soft, connections),
+              file=sys.stderr)
+    return connections
 
 
 if __name__ == "__main__":

@@ -73,14 +73,14 @@ def write_config(path, **settings):
 class Service:
     """tools/scoreserver.py on a free port; its log in a file."""
 
-    def __init__(self, folder, db, args=(), **settings):
+    def __init__(self, folder, db, args=(), wrap=(), command=None, **settings):
         self.folder = folder
         self.db = db
         cfg = write_config(os.path.join(folder, "server-%d.cfg" % id(self)), **settings)
         self.log_path = os.path.join(folder, "service-%d.log" % id(self))
         self.err = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([PYTHON, os.path.join(ROOT, "tools", "scoreserver.py"), "--port", "0",
-                                      "--config", cfg, "--db", db] + list(args),
+        command = command or [PYTHON, os.path.join(ROOT, "tools", "scoreserver.py")]
+        self.proc = subprocess.Popen(list(wrap) + command + ["--port", "0", "--config", cfg, "--db", db] + list(args),
                                      stdout=subprocess.PIPE, stderr=self.err)
         line = b""
         end = time.monotonic() + WAIT
@@ -114,6 +114,19 @@ class Service:
         self.err.close()
 
 
+def read_only_wrapper(folder):
+    """A command prefix that runs a program with `folder` mounted read-only
+    (a private mount namespace: as root, or as a user namespace's root), or
+    None where neither is allowed."""
+    script = 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" "$1" && shift && exec "$@"'
+    for unshare in (["unshare", "-m"], ["unshare", "-rm"]):
+        cmd = unshare + ["sh", "-c", script, "sh", folder]
+        probe = subprocess.run(cmd + ["sh", "-c", 'touch "$0/.probe"', folder], capture_output=True)
+        if probe.returncode != 0 and b"Read-only file system" in probe.stderr:
+            return cmd
+    return None
+
+
 def exchange(port, raw, timeout=WAIT):
     """Sends raw bytes, reads to the end: (status, headers dict, body)."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
@@ -130,7 +143,7 @@ def exchange(port, raw, timeout=WAIT):
 def parse_reply(data):
     head, _, body = data.partition(b"\r\n\r\n")
     lines = head.decode("latin-1").split("\r\n")
-    if not lines[0].startswith("HTTP/1."):
+    if not lines[0].startswith("HTTP/"):
         return 0, {}, data
     status = int(lines[0].split()[1])
     headers = {}

@@ -192,7 +192,7 @@ class ReplayCases:
             s.sendall(upload_raw("ALICEA", "ALICE", r.scores(), data, length=len(data) + 10))
             s.settimeout(60)
             self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408"))
-        svc.wait_log(r"408 request body incomplete", "the log line of the unfinished body")
+        svc.wait_log(r"408 (request|upload) body incomplete", "the log line of the unfinished body")
 
     def test_an_address_sending_only_bad_rounds_is_turned_away(self):
         svc = self.start(refused_uploads_per_minute=3)
