@@ -335,13 +335,21 @@ def best_rows(db):
 VERIFIER = os.environ.get("QH_VERIFIER") or os.path.join(ROOT, "build", "tools", "quillhop-replay")
 
 
-class Round:
-    """A round played by the verifier's bot: its file's bytes and what the
-    verifier says of it."""
+# Rounds the verifier's bot played (quillhop-replay make) when it still
+# caught insects: real replays with scores, which the verifier checks anew
+# whenever a test uses them.
+ROUNDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "rounds")
 
-    def __init__(self, folder, speed, seed, ticks=600):
-        self.bot_seed = seed
-        self.path = os.path.join(folder, "round-%d-%d-%d.qhr" % (speed, seed, ticks))
+
+class Round:
+    """A round played by the verifier's bot (or one of ROUNDS, by its file
+    name): its file's bytes and what the verifier says of it."""
+
+    def __init__(self, folder, speed=None, seed=None, ticks=600, name=None):
+        if name is not None:
+            self.path = os.path.join(ROUNDS, name)
+        else:
+            self.path = os.path.join(folder, "round-%d-%d-%d.qhr" % (speed, seed, ticks))
         if not os.path.exists(self.path):
             r = subprocess.run([VERIFIER, "make", "--speed", str(speed), "--seed", str(seed), "--ticks", str(ticks),
                                 self.path], capture_output=True, text=True, timeout=WAIT)
@@ -364,12 +372,13 @@ class Round:
 
 
 def scoring_round(folder, speed, ticks=3600):
-    """The first bot round of the speed that scores."""
-    for seed in range(1, 41):
-        r = Round(folder, speed, seed, ticks)
-        if r.score > 0:
-            return r
-    raise Failed("40 bot rounds of speed %d scored nothing" % speed)
+    """A round of the speed that scores: one of ROUNDS."""
+    for name in sorted(os.listdir(ROUNDS)):
+        if name.startswith("speed%d-" % speed):
+            r = Round(folder, name=name)
+            if r.score > 0:
+                return r
+    raise Failed("no round of speed %d in %s scores" % (speed, ROUNDS))
 
 
 def upload_raw(ident, name, scores, data, keyword=KEYWORD, length=None):

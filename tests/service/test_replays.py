@@ -19,23 +19,16 @@ ROUNDS = None
 
 
 def rounds():
-    """Rounds made once for every case: per speed, rounds with different
-    positive scores, lowest first."""
+    """The rounds of every case, checked by the verifier once: per speed,
+    rounds with different positive scores, lowest first."""
     global ROUNDS
     if ROUNDS is None:
-        folder = tempfile.mkdtemp(prefix="qh-rounds-")
-        out = {}
-        for speed in (1, 2):
-            got = {}
-            seed = 1
-            while len(got) < 3:
-                r = Round(folder, speed, seed, ticks=3600)
-                if r.score > 0 and r.score not in got:
-                    got[r.score] = r
-                seed += 1
-                if seed > 40:
-                    raise Failed("40 bot rounds of speed %d gave only %d different positive scores" % (speed, len(got)))
-            out[speed] = [got[s] for s in sorted(got)]
+        out = {1: [], 2: []}
+        for name in ("speed1-seed3.qhr", "speed1-seed2.qhr", "speed1-seed1.qhr", "speed2-seed9.qhr"):
+            r = Round(None, name=name)
+            out[r.speed].append(r)
+        if not 0 < out[1][0].score < out[1][1].score < out[1][2].score or out[2][0].score <= 0:
+            raise Failed("the verifier no longer gives the rounds' scores: %r" % out)
         ROUNDS = out
     return ROUNDS
 
@@ -137,7 +130,7 @@ class ReplayCases:
 
     def test_a_round_belongs_to_the_identity_that_uploaded_it_first(self):
         svc = self.start()
-        r = self.r1[1]
+        r = self.r1[2]
         self.assertEqual(upload(svc.port, "ALICEA", "ALICE", r.scores(), r.data)[0], 200)
         status, _, copied = download(svc.port, 1, 1)
         self.assertEqual(status, 200)
@@ -152,7 +145,7 @@ class ReplayCases:
         self.assertEqual(query(self.db, "SELECT player FROM rounds"), [("ALICEA",)])
         # Another player's round from the same starting state (the game
         # seeds from its own clock) is that player's own.
-        other = Round(self.tmp, r.speed, r.bot_seed, ticks=r.ticks // 2)
+        other = Round(None, name="speed1-seed1-shorter.qhr")
         self.assertEqual(other.seed, r.seed)
         self.assertNotEqual((other.ticks, other.score), (r.ticks, r.score))
         status, _, body = upload(svc.port, "BOBBYB", "BOB", other.scores(), other.data)
