@@ -414,7 +414,7 @@ class ServiceCases:
         svc = self.start()
         submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
         env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "server"))
-        r = subprocess.run([PYTHON, "-m", "quillhop_scores.admin", "--db", self.db, "top", "--count", "1"],
+        r = subprocess.run([PYTHON, "-m", "quillhop_scores.admin", "--db", self.db, "top", "--count", "1", "--plain"],
                            capture_output=True, text=True, env=env, cwd=self.tmp)
         self.assertEqual((r.returncode, r.stdout.splitlines()[:2]), (0, ["Speed 1", "   1         300  ALICE         ALICEA"]),
                          r.stderr)
