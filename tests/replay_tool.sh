@@ -21,7 +21,7 @@ done
 # Refusals: (name, file, a word of the reason)
 good=$dir/round_2.qhr
 head -c 60 "$good" > "$dir/truncated.qhr"
-"$tool" make --speed 2 --seed 9 --ms 5 "$dir/slow.qhr" > /dev/null || fail "make slow"
+"$tool" make --speed 2 --seed 9 --ms 5 --ticks 300 "$dir/slow.qhr" > /dev/null || fail "make slow"
 head -c 1100000 /dev/zero > "$dir/huge.qhr"
 printf 'score 1000000 ticks 1\n' > "$dir/text.qhr"
 for case in "truncated.qhr truncated" "slow.qhr implausible" "huge.qhr large" "text.qhr replay" "missing.qhr such"; do

@@ -383,6 +383,9 @@ int main(int argc, char** argv) {
             }
         }
         if (!speed || !haveSeed || out.empty()) return Usage();
+        // The bot may outlive any hazard: without --ticks it quits after
+        // ten minutes of 60 Hz ticks.
+        if (!ticks) ticks = 36000;
         return Make((int)speed, seed, ticks, (int)ms, out);
     }
     return Usage();
