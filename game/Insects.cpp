@@ -68,6 +68,7 @@ void MyGame::Gimme(int points, float x, float y) { Gimme(points, x, y, 60); }
 // points count even when no slot is free.
 void MyGame::Gimme(int points, float x, float y, float hue) {
     Score += points;
+    if (PlayerTraceOn()) Debuglog(fstr("Player: %d points, score %d", points, (int)Score));
     for (int i = 0; i < kParticleSlots; i++) {
         float* q = Particles[i];
         if (q[PtType] != 0) continue;

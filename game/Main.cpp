@@ -207,6 +207,8 @@ void MyGame::Update() {
     MoveY = Joy(2) - Joy(0);
     // While a name is typed its letters and digits are text, not hot keys.
     TypingText = Overlay == 4 ? 1 : 0;
+    // Fingers on the touch controls read as the round's controls.
+    TouchPad(TouchPadWanted() ? 1 : 0);
     PollInput(Settings[10]);
     ResetDraw();
     if (LoadTo > 0) {
@@ -230,6 +232,10 @@ void MyGame::Update() {
     GameTickRan = 0;
     LoopTarget();
     if (roundTick) RecordTick(ms, w, h, endBefore);
+    if (!StartupTold) {
+        StartupTold = 1;
+        StartupDone();
+    }
     PollOnlineScores();
     SaveBit();
     // A replay being watched runs its own caption clock.

@@ -123,6 +123,12 @@ public:
     void SetUpRound();
     void DoGame();
     void Ingame();
+    // Touch controls: on while a round is in play, drawn for touch players.
+    bool TouchPadWanted() const;
+    void DrawTouchPad();
+    bool PlayerTraceOn();
+    int PlayerTrace = -1;     // QH_PLAYER_LOG: -1 not read yet
+    float TracedX = 0;        // x last written by the trace
     void EndGame(int kind);
     void Buzzy(float x, float y, int kind);
     void Gimme(int points, float x, float y);
@@ -289,6 +295,7 @@ public:
     // The speed selected in the choice list lives in the settings block.
     int& SpeedChoice = Settings[101];
     int PointerStart = 0;
+    int StartupTold = 0;   // 1 once the host heard the game is past loading
     float MenuListY = 0;
     int OptionY = 0, OptionScroll = 0, OptionChoice = 0, OptionCount = 0;
     // Each option entry's place in the list before scrolling, this tick.

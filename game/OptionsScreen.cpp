@@ -94,7 +94,9 @@ void MyGame::OptionsList() {
             if (NameCell(i) != 0) OptionChoice = i < 11 ? i + 1 : 11;
     }
     AddOptionLabel("Screen");
-    if (AddToggleOption(-1, 3, "Fullscreen [F11]", "Switch", "Switch") >= 0) {
+    // In a page the host owns full screen and the drawing size.
+    bool window = WindowChoices() != 0;
+    if (window && AddToggleOption(-1, 3, "Fullscreen [F11]", "Switch", "Switch") >= 0) {
         FlipFullscreen();
         LockKeys();
     }
@@ -115,7 +117,8 @@ void MyGame::OptionsList() {
     // and enlarged by a whole factor).
     static const char* const kRenderSizes[3] = {"Auto", "Window", "Scaled"};
     int size = Settings[40] >= 0 && Settings[40] <= 2 ? Settings[40] : 0;
-    if (AddToggleOption(-1, 3, "Render Size", kRenderSizes[size], kRenderSizes[size]) >= 0) Settings[40] = (size + 1) % 3;
+    if (window && AddToggleOption(-1, 3, "Render Size", kRenderSizes[size], kRenderSizes[size]) >= 0)
+        Settings[40] = (size + 1) % 3;
 
     // Corner marks show how far the overscan setting pulls the picture in.
     ResetDraw();

@@ -109,7 +109,20 @@ void MyGame::DoPlayer() {
     if (InHop > 0.4f && p.Footing > 0 && p.State == 0) {
         p.HopAngle = 0;
         PlaySFX(6);
+        if (PlayerTraceOn()) Debuglog(fstr("Player: hop at x %d y %d", (int)p.X, (int)p.Y));
     }
+    if (PlayerTraceOn() && std::fabs(p.X - TracedX) >= 48) {
+        TracedX = p.X;
+        Debuglog(fstr("Player: x %d", (int)p.X));
+    }
+}
+
+// Test switch QH_PLAYER_LOG=1: the creature's hops, its walk (every 48
+// units) and the points it scores go to the log, so a driver of the game
+// can see a round being played.
+bool MyGame::PlayerTraceOn() {
+    if (PlayerTrace < 0) PlayerTrace = TestSwitch("QH_PLAYER_LOG") == 1 ? 1 : 0;
+    return PlayerTrace == 1;
 }
 
 //------------------------------------------------------------------------
@@ -135,18 +148,23 @@ void MyGame::EndGame(int kind) {
 //------------------------------------------------------------------------
 // [SECTION] In-game controls
 //------------------------------------------------------------------------
-// The pause button (visible only for pointer players) and the pause keys.
+// The pause button (visible only for pointer and touch players), the touch
+// controls and the pause keys.
 void MyGame::Ingame() {
+    if (TouchMode()) DrawTouchPad();
     ResetDraw();
     SetSize(1);
-    SetCol(255, 255, 255, PointerStart == 0 ? 0.0f : 0.4f);
+    SetCol(255, 255, 255, PointerStart == 0 && !TouchMode() ? 0.0f : 0.4f);
     if (Button(50, 32, 32, 0) > 0) {
         Paused = 1;
         LockKeys();
         PauseChoice = 1;
     }
-    // KeyLatch[98] is the pause latch: a held key pauses only once.
-    if (PlayKey(98) == 0 && Joy(8) < 0.3f) KeyLatch[98] = 0;
+    // KeyLatch[98] is the pause latch: a held key pauses only once. It
+    // opens only once every pause control is up, the back keys included:
+    // a controller's Back that just resumed (it is no control 8) must not
+    // pause again while it is still held.
+    if (PlayKey(98) == 0 && PlayKey(99) == 0 && Joy(8) < 0.3f) KeyLatch[98] = 0;
     if ((PlayKey(99) != 0 || Joy(8) > 0.5f) && KeyLatch[98] == 0) {
         Paused = 1;
         PauseChoice = 1;

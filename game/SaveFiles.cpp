@@ -7,6 +7,7 @@
 // complete (exact size, synced), so a crash or a failed write at any stage
 // leaves the last good file in place. Stages, sizes and layout are those
 // of the file format.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -148,11 +149,34 @@ void MyGame::DrawSaveNote() {
     SaveNoteTimer -= FrameFactor;
     if (SaveNoteTimer < 0) SaveNoteTimer = 0;
     ResetDraw();
+    // A note wider than the view breaks at the blank nearest its middle
+    // and shrinks until both lines fit.
+    std::string lines[2] = {SaveNote, ""};
+    float avail = ScreenW - 24;
+    SetSize(1);
+    if (StringWidth(lines[0]) > avail) {
+        std::string all = lines[0];
+        size_t mid = all.size() / 2, cut = std::string::npos;
+        for (size_t d = 0; d <= mid && cut == std::string::npos; d++) {
+            if (mid + d < all.size() && all[mid + d] == ' ') cut = mid + d;
+            else if (d <= mid && all[mid - d] == ' ') cut = mid - d;
+        }
+        if (cut != std::string::npos) {
+            lines[0] = all.substr(0, cut);
+            lines[1] = all.substr(cut + 1);
+        }
+    }
+    float widest = std::max(StringWidth(lines[0]), StringWidth(lines[1]));
+    float size = widest > avail && widest > 0 ? avail / widest : 1;
+    int count = lines[1].empty() ? 1 : 2;
+    float step = 30 * size, top = 26 - (count - 1) * step / 2;
+    if (top < 6 + step / 2) top = 6 + step / 2;
     Depth(0.2f);
     SetCol(0, 0, 0, 0.75f);
-    Rect(ScreenW / 2, 26, ScreenW, 40);
+    Rect(ScreenW / 2, top + (count - 1) * step / 2, ScreenW, 40 + (count - 1) * step);
     SetCol(255, 208, 96);
-    Text(ScreenW / 2, 26, SaveNote, 1);
+    SetSize(size);
+    for (int i = 0; i < count; i++) Text(ScreenW / 2, top + i * step, lines[i], 1);
     ResetDraw();
 }
 

@@ -95,6 +95,7 @@ void MyGame::Menu_Start() {
     const int choiceAtStart = StartChoice;
     StartLayout(ScreenW, choiceAtStart, spots);
     int pressed[kPointerCount];
+    bool acted = false;
     for (int p = 0; p < kPointerCount; p++)
         pressed[p] = TouchDown(p) != 0 ? StartHit(spots, y, TouchX(p), TouchY(p)) : 9;
     for (const StartSpot& spot : spots) {
@@ -181,6 +182,7 @@ void MyGame::Menu_Start() {
             }
         }
         if (!activate) continue;
+        acted = true;
         switch (b) {
         case kStart:
             MenuPage = 1;
@@ -204,6 +206,10 @@ void MyGame::Menu_Start() {
         }
     }
 
+    // A button that acted locked every latch: releasing them now would let
+    // the same press act again on the screen it opened (a controller's
+    // Start is also the speed menu's back control).
+    if (acted) return;
     if (!confirm) KeyLatch[10] = 0;
     if (!back) KeyLatch[11] = 0;
     if (MenuJoy(3) < 0.3f && MenuJoy(1) < 0.3f) KeyLatch[5] = 0;

@@ -21,6 +21,9 @@ PACKAGES=(
   # the browser build (scripts/web.sh), its test and benchmark; nodejs
   # brings npm for the test's driver
   emscripten chromium nodejs
+  # the Windows build (scripts/windows.sh): MinGW-w64 with posix threads,
+  # dpkg-source for Debian's GLFW and lodepng sources; wine runs its tests
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev wine wine64
 )
 
 missing=()

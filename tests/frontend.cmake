@@ -1,7 +1,7 @@
 # Front end: the menu widgets and screens driven without a window.
 qh_gtest(test_front LABELS unit
   SOURCES test_front_widgets.cpp test_front_screens.cpp
-  LIBS quillhop_game)
+  LIBS quillhop_game_null)
 
 # End to end: the real game played through its menus under X with real key
 # presses; a small reader checks the score file with the game's own loader.

@@ -1,1 +1,1 @@
-qh_gtest(test_loop LABELS unit SOURCES test_loop.cpp LIBS quillhop_game)
+qh_gtest(test_loop LABELS unit SOURCES test_loop.cpp LIBS quillhop_game_null)

@@ -113,6 +113,18 @@ TEST_F(StartMenu, EachIconTakesOnlyPressesOnItsDrawnCircle) {
     EXPECT_EQ(MyGame::StartHit(spots, 500, 93, 500), -1);
 }
 
+// A controller's Start on the highlighted start button opens the speed
+// menu and, held on, neither goes back from it nor starts a round.
+TEST_F(StartMenu, ControllerStartOpensTheSpeedMenuAndStaysThere) {
+    ReleaseTick();
+    Pad(8, 1);
+    Tick();
+    EXPECT_EQ(G.MenuPage, 1);
+    Ticks(3);
+    EXPECT_EQ(G.MenuPage, 1) << "the held Start went back";
+    EXPECT_EQ(G.Mode, 0) << "the held Start started a round";
+}
+
 TEST_F(StartMenu, TwoClicksBetweenQuitAndStartDoNothingInEveryShape) {
     for (const ShapeView& v : WindowShapes()) {
         SetUp();
@@ -847,6 +859,50 @@ TEST_F(Credits, EveryLineFitsTheViewInEveryShape) {
     ASys.FontImage = fontBefore;
 }
 
+// The failed-save note keeps every glyph inside the view, in every window
+// shape and on phones held either way, however long the reason.
+TEST(SaveNote, FitsTheViewInEveryShape) {
+    MyGame& G = ThisGame;
+    const int font = 51, framesBefore = iFrames[font], fontBefore = ASys.FontImage;
+    iFrames[font] = 96;
+    G.SetFont(font);
+    std::vector<ShapeView> shapes = WindowShapes();
+    shapes.push_back({"phone upright", 390, 844, 512, 512 * 844 / 390.0f - 32});
+    shapes.push_back({"small phone upright", 360, 740, 512, 512 * 740 / 360.0f - 32});
+    shapes.push_back({"phone on its side", 844, 390, 800, 800 * 390 / 844.0f});
+    const char* notes[] = {"Settings and scores will not be kept: browser storage unavailable",
+                           "Scores could not be saved: No space left on device"};
+    for (const ShapeView& v : shapes) {
+        for (const char* note : notes) {
+            G.ScreenW = v.sw;
+            G.ScreenH = v.sh;
+            G.SaveNoteTimer = 300;
+            std::snprintf(G.SaveNote, sizeof G.SaveNote, "%s", note);
+            ASys.DrawTo = 0;
+            G.DrawSaveNote();
+            double left = 1e9, right = -1e9;
+            int glyphs = 0;
+            for (int i = 0; i < ASys.DrawTo; i++) {
+                const double* r = ASys.Draw + i * kDrawSlots;
+                if (r[0] != 11 || r[28] != ASys.FontImage) continue;
+                glyphs++;
+                left = std::min(left, r[1] + rw2);
+                right = std::max(right, r[1] + rw2);
+            }
+            // A note broken in two loses the blank at the break.
+            EXPECT_GE(glyphs, (int)std::strlen(note) - 1) << v.name << ": every character drawn";
+            EXPECT_GE(left, 4) << v.name << ": " << note;
+            EXPECT_LE(right, v.sw - 4) << v.name << ": " << note;
+        }
+    }
+    ASys.DrawTo = 0;
+    G.ScreenW = 800;
+    G.ScreenH = 600;
+    G.SaveNoteTimer = 0;
+    iFrames[font] = framesBefore;
+    ASys.FontImage = fontBefore;
+}
+
 TEST_F(Credits, LinesBeyond1023AreDropped) {
     for (int i = 0; i < 2000; i++) G.AddCredits("x");
     EXPECT_EQ(G.CreditCount, 1023);
@@ -912,6 +968,28 @@ TEST_F(Pause, EscapeAndBackspaceResumeWhateverIsHighlighted) {
         EXPECT_EQ(G.Paused, 0) << key;
         EXPECT_EQ(G.EndState, 0) << key << ": the round goes on";
     }
+}
+
+// A controller's Back resumes; held on into the round it must not pause
+// again (it is no start control), but a new press after a release does.
+TEST_F(Pause, BackHeldOnAfterResumingDoesNotPauseAgain) {
+    G.FlushGame();
+    G.Mode = 10;
+    G.Paused = 1;
+    G.PauseChoice = 1;
+    ReleaseTick();
+    ASSERT_EQ(G.Paused, 1);
+    PlayKey(99, true);   // the controller's Back reads as play key 99
+    Control(9, 1);
+    Tick();
+    ASSERT_EQ(G.Paused, 0) << "Back resumes";
+    Ticks(5);
+    EXPECT_EQ(G.Paused, 0) << "the same press paused again";
+    ReleaseTick();
+    PlayKey(99, true);
+    Control(9, 1);
+    Tick();
+    EXPECT_EQ(G.Paused, 1) << "a new press pauses";
 }
 
 TEST_F(Pause, IdleRowSlidesAwayAndInputBringsItBack) {

@@ -387,6 +387,23 @@ TEST_F(OptionsScreen, RenderSizeEntryCyclesThroughItsChoices) {
     EXPECT_EQ(G.Settings[40], 1);
 }
 
+// In a page the host owns full screen and the drawing size: their two
+// entries are left out, and activating every remaining entry never asks
+// for either (the last entry is the debug stats toggle, not render size).
+TEST_F(OptionsScreen, APageLeavesOutTheWindowEntries) {
+    ASys.WindowChoicesOn = 0;
+    Tick();
+    EXPECT_EQ(G.OptionCount, 9);
+    G.OptionChoice = 8;
+    int debug = G.Settings[22];
+    ReleaseTick();
+    Control(10, 1);
+    Tick();
+    EXPECT_EQ(G.Settings[40], 0) << "render size changed in a page";
+    EXPECT_NE(G.Settings[22], debug) << "the last entry is the debug stats toggle";
+    ASys.WindowChoicesOn = 1;
+}
+
 TEST_F(OptionsScreen, EntriesOpenTheirScreens) {
     struct Case { int choice; int overlay; } cases[] = {{3, 4}, {7, 3}};
     for (auto c : cases) {

@@ -199,3 +199,81 @@ TEST_F(InputTest, ButtonReportsThePointerHoldingIt) {
     EXPECT_EQ(Core.Button(50, 32, 32, 0), 0);
     EXPECT_EQ(Core.Button(50, 40, 32, 0), 1);
 }
+
+//------------------------------------------------------------------------
+// Touch controls
+//------------------------------------------------------------------------
+// Views of phones held upright and on their side and of a desktop window:
+// low left walks left, low right walks right, the low middle and the whole
+// field above hop, the corner of the pause button does nothing; each drawn
+// button lies in its own zone and inside the view.
+TEST(TouchPad, ZonesAndButtonsInEveryView) {
+    struct View { const char* name; float w, h; } views[] = {
+        {"390x844", 512, 1076}, {"360x740", 512, 1020}, {"844x390", 800, 370}, {"800x600", 800, 600},
+    };
+    for (const View& v : views) {
+        ZOLTSys::TouchPadLayout l = ZOLTSys::TouchPadFor(v.w, v.h);
+        auto zone = [&](float x, float y) { return ZOLTSys::TouchZoneAt(l, v.w, v.h, x, y); };
+        EXPECT_EQ(zone(10, v.h - 5), ZOLTSys::kZoneLeft) << v.name;
+        EXPECT_EQ(zone(v.w - 10, v.h - 5), ZOLTSys::kZoneRight) << v.name;
+        EXPECT_EQ(zone(v.w / 2, v.h - 5), ZOLTSys::kZoneHop) << v.name;
+        EXPECT_EQ(zone(v.w - 10, 100), ZOLTSys::kZoneHop) << v.name << ": above the band";
+        EXPECT_EQ(zone(10, l.Top - 1), ZOLTSys::kZoneHop) << v.name << ": just above the band";
+        EXPECT_EQ(zone(32, 32), ZOLTSys::kZoneNone) << v.name << ": the pause button's corner";
+        const float xs[3] = {l.LeftX, l.RightX, l.HopX};
+        for (int z = 0; z < 3; z++) {
+            EXPECT_EQ(zone(xs[z], l.ButtonY), z) << v.name << ": button " << z;
+            EXPECT_GE(xs[z] - l.Radius, 0) << v.name;
+            EXPECT_LE(xs[z] + l.Radius, v.w) << v.name;
+            EXPECT_GE(l.ButtonY - l.Radius, l.Top) << v.name;
+            EXPECT_LE(l.ButtonY + l.Radius, v.h) << v.name;
+            EXPECT_GE(l.Radius, 30) << v.name << ": a thumb's size";
+        }
+    }
+}
+
+// Fingers on the zones hold the round's controls through the poll, the
+// same values a held key gives; the mouse never does, nor does anything
+// while the game has the controls off. A finger's touch puts the player
+// on touch, a key takes them off.
+TEST_F(InputTest, FingersOnTheTouchControlsHoldTheRoundsControls) {
+    Core.zscrWide = 800;
+    Core.zscrHigh = 600;
+    auto held = [&] { return std::vector<float>{ASys.JoyVal[3], ASys.JoyVal[1], ASys.JoyVal[10]}; };
+    using V = std::vector<float>;
+    Core.TouchPad(1);
+    // Pointer 0 is the mouse, low left: nothing.
+    Snap.MouseLeft = 1;
+    Snap.CursorX = 40;
+    Snap.CursorY = 580;
+    Poll();
+    EXPECT_EQ(held(), (V{0, 0, 0})) << "the mouse drove a touch control";
+    EXPECT_EQ(Core.TouchMode(), 0);
+    // The same spot by a finger, and a second finger above the band.
+    Snap.PointerIsFinger = 1;
+    Snap.FingerBegan = 1;
+    Snap.Fingers = 1;
+    Snap.FingerX[0] = 400;
+    Snap.FingerY[0] = 200;
+    Poll();
+    EXPECT_EQ(held(), (V{1, 0, 1}));
+    EXPECT_EQ(Core.TouchMode(), 1);
+    EXPECT_EQ(Core.TouchPadHeld(ZOLTSys::kZoneLeft), 1);
+    // The walking thumb slides to the right; the other lifts.
+    Snap.FingerBegan = 0;
+    Snap.CursorX = 760;
+    Snap.Fingers = 0;
+    Poll();
+    EXPECT_EQ(held(), (V{0, 1, 0}));
+    // Controls off (paused, a menu): fingers are plain pointers again.
+    Core.TouchPad(0);
+    Poll();
+    EXPECT_EQ(held(), (V{0, 0, 0}));
+    EXPECT_EQ(Core.MouseDown(), 1) << "still a pointer for the menus";
+    // A key press leaves touch mode; the touch controls hide.
+    Core.TouchPad(1);
+    Key(90);
+    Poll();
+    EXPECT_EQ(Core.TouchMode(), 0);
+    EXPECT_EQ(held(), (V{0, 1, 0})) << "the finger still walks";
+}

@@ -477,7 +477,10 @@ TEST_F(Loading, NamesResolveInTheGamesDataFolder) {
     EXPECT_NE(Load(7, "gfx.pNg", 32).find("OMGERRORZ"), std::string::npos);
 }
 
-TEST_F(Loading, SlotTablesFollowTheWindowShape) {
+// A portrait window (virtual width 512) loads a cell at the same units per
+// pixel as a landscape one: sprites and text keep their proportions, and a
+// picture loaded in portrait is not drawn 1.5625 times too large.
+TEST_F(Loading, SlotTablesAreTheSameInEitherWindowShape) {
     WriteBytes(dir / "Data/1/one.png", EncodePNG(Solid(32, 32, 1, 2, 3), 32, 32));
     WriteBytes(dir / "Data/1/two.png", EncodePNG(Solid(64, 32, 1, 2, 3), 64, 32));
     Load(3, "one", 32);
@@ -487,7 +490,7 @@ TEST_F(Loading, SlotTablesFollowTheWindowShape) {
     EXPECT_FLOAT_EQ(iSizeScaled[3], 0.04f);
     ASys.ViewWidth = 512;
     Load(3, "one", 32);
-    EXPECT_FLOAT_EQ(iSizeScaled[3], 0.0625f);
+    EXPECT_FLOAT_EQ(iSizeScaled[3], 0.04f);
     ASys.ViewWidth = 800;
     unsigned gen = ASys.ImageGen[4];
     Load(4, "two", 32);

@@ -132,7 +132,7 @@ class Game:
     screen change ("Screen: title") and, with QH_INPUT_LOG=1, every key it
     reads going down and up; steps wait for those lines."""
 
-    def __init__(self, folder, env=None, stderr_path=None):
+    def __init__(self, folder, env=None, stderr_path=None, command=None):
         self.folder = folder
         self.log = open(os.path.join(folder, "run.log"), "a")
         # The log may hold earlier runs: this run's lines start here.
@@ -141,7 +141,8 @@ class Game:
         run_env = dict(os.environ)
         run_env["QH_INPUT_LOG"] = "1"
         run_env.update(env or {})
-        self.proc = subprocess.Popen([os.path.join(folder, "quillhop")], cwd=folder, stdout=self.log,
+        # command: how to start it (the Windows build runs under wine).
+        self.proc = subprocess.Popen(command or [os.path.join(folder, "quillhop")], cwd=folder, stdout=self.log,
                                      stderr=self.err, env=run_env)
         # Start-up makes a hidden small window first, then the game window,
         # shown once the saved shape is restored: wait for that.

@@ -1,27 +1,33 @@
 #!/usr/bin/python3
 """Score service benchmark (not a test): the real service (tools/scoreserver.py,
-gunicorn with the service's worker) and, side by side in the same run, nginx
-serving a static file of the reply's size on the same machine. Game-shaped
-requests (GET /Scores.php?Game=0011&Score=<scrambled record>, Connection:
-close, one connection each), 1, 16 and 64 connections, with 100,000 players
-already stored:
+gunicorn's gevent worker) on SQLite and on PostgreSQL (a server of the
+benchmark's own with PostgreSQL's default durability), interleaved row by
+row, and, side by side in the same run, nginx serving a static file of the
+reply's size on the same machine. Game-shaped requests (GET
+/Scores.php?Game=0011&Score=<scrambled record>, Connection: close, one
+connection each), 1, 16 and 64 connections, with 100,000 players already
+stored in each database:
 
     fetch   a known player's record that brings nothing new (read only)
     submit  a record with a new best (a write, committed before the reply)
 
 Prints requests/s, p50, p99, failed requests and accepted-but-missing
 submissions (a 200 whose score is not in the database afterwards), then the
-64-connection runs through deploy's nginx site in front of the service
-(plain HTTP, without the site's per-address limit; CPU is the service's),
-then again directly with one client sending a request one byte a second,
-then fetches while a steady stream of bot rounds is uploaded and verified
-(--uploaders clients, each uploading again as soon as it has its answer):
-fetch p99 next to the rounds verified and turned away (503) per second, and
-the verifier's CPU time per round. Every line carries the load
+top level's runs through deploy's nginx site in front of the service (plain
+HTTP, without the site's per-address limits; CPU is the service's), then
+directly with 2,000 idle connections held open and one client sending a
+request one byte a second, then submissions while gunicorn's master gets a
+SIGHUP (a reload) every few seconds ("failed" counts requests without a
+reply), then fetches while a steady stream of bot rounds is uploaded and
+verified (--uploaders clients, each uploading again as soon as it has its
+answer): fetch p99 next to the rounds verified and turned away (503) per
+second, and the verifier's CPU time per round. Every line carries the load
 average (/proc/loadavg) at its end.
 
     bench/scores/run.py [--build build] [--seconds 8] [--players 100000]
-                        [--workers 2] [--db sqlite|postgres] [--sync FULL|NORMAL]
+                        [--workers 2] [--db sqlite,postgres] [--sync FULL|NORMAL]
+                        [--conns 1,16,64] [--idle 2000] [--reloads 2]
+                        [--sections nginx,idle,reload,verify]
                         [--uploaders 2] [--round-minutes 10]
 """
 import argparse
@@ -93,9 +99,17 @@ def prefill(db, players, rng):
     with s.connection() as c:
         s.run(c, s.begin)
         cur = c.cursor()
-        cur.executemany(s.sql("INSERT INTO players (player, name) VALUES (?, ?)"), rows_p)
-        cur.executemany(s.sql("INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?)"), rows_b)
-        s.run(c, "COMMIT")
+        if s.kind == "postgresql":
+            # Many rows a statement: one round trip each would take minutes.
+            from psycopg2.extras import execute_values
+            execute_values(cur, "INSERT INTO players (player, name) VALUES %s", rows_p, page_size=5000)
+            execute_values(cur, "INSERT INTO best (player, speed, score, at) VALUES %s", rows_b, page_size=5000)
+            s.run(c, "COMMIT")
+            s.run(c, "ANALYZE")
+        else:
+            cur.executemany(s.sql("INSERT INTO players (player, name) VALUES (?, ?)"), rows_p)
+            cur.executemany(s.sql("INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?)"), rows_b)
+            s.run(c, "COMMIT")
     s.close()
     return scores
 
@@ -245,7 +259,7 @@ def start_proxy(folder, backend):
     address)."""
     with open(os.path.join(ROOT, "deploy", "nginx-quillhop-scores.conf")) as f:
         site = f.read()
-    site = re.sub(r"(?m)^\s*(listen \[::\]|listen 443|ssl_|limit_req).*\n", "", site)
+    site = re.sub(r"(?m)^\s*(listen \[::\]|listen 443|ssl_|limit_req|limit_conn).*\n", "", site)
     port = free_port()
     site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % port)
     site = site.replace("server 127.0.0.1:8011;", "server 127.0.0.1:%d;" % backend)
@@ -301,7 +315,6 @@ def main():
     ap.add_argument("--players", type=int, default=100000)
     ap.add_argument("--workers", type=int, default=2)
     ap.add_argument("--db", default="sqlite,postgres", help="sqlite, postgres or both (comma), run interleaved")
-    ap.add_argument("--worker", default="gevent", help="gevent, head-first or both (comma), run interleaved")
     ap.add_argument("--sync", choices=["FULL", "NORMAL"], default="FULL")
     ap.add_argument("--conns", default="1,16,64")
     ap.add_argument("--idle", type=int, default=2000, help="idle connections held during the +idle rows")
@@ -315,7 +328,7 @@ def main():
     if not os.path.exists(loadgen):
         sys.exit("build the load generator first: cmake --build %s --target scores_loadgen" % args.build)
     kinds = args.db.split(",")
-    workers = args.worker.split(",")
+    workers = ["gevent"]
     rng = random.Random(11)
     folder = tempfile.mkdtemp(prefix="qh-scorebench-")
     os.chmod(folder, 0o755)
@@ -334,7 +347,7 @@ def main():
                 "PostgreSQL (its default durability)" if kind == "postgres" else
                 "SQLite (synchronous=%s)" % args.sync, loadavg()), flush=True)
             for worker in workers:
-                svc = Service(folder, db, ["--workers", str(args.workers), "--worker", worker],
+                svc = Service(folder, db, ["--workers", str(args.workers)],
                               requests_per_minute=0, writes_per_hour=10 ** 9,
                               score_cap="999999999,999999999,999999999", sqlite_synchronous=args.sync,
                               warnings_per_minute=0, verifier=VERIFIER, refused_uploads_per_minute=0,

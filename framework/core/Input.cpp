@@ -228,6 +228,39 @@ int ZOLTCore::mdall() {
 void ZOLTCore::BumpCursor() { ASys.BumpCursorSys(); }
 
 //------------------------------------------------------------------------
+// [SECTION] Touch controls
+//------------------------------------------------------------------------
+void ZOLTCore::TouchPad(int on) {
+    ASys.TouchPadOn = on ? 1 : 0;
+    ASys.TouchPadW = (float)zscrWide;
+    ASys.TouchPadH = (float)zscrHigh;
+}
+
+int ZOLTCore::TouchMode() { return ASys.TouchSeen; }
+
+int ZOLTCore::TouchPadButton(int zone, float* x, float* y, float* r) {
+    ZOLTSys::TouchPadLayout l = ZOLTSys::TouchPadFor((float)zscrWide, (float)zscrHigh);
+    float cx;
+    switch (zone) {
+    case ZOLTSys::kZoneLeft: cx = l.LeftX; break;
+    case ZOLTSys::kZoneRight: cx = l.RightX; break;
+    case ZOLTSys::kZoneHop: cx = l.HopX; break;
+    default: return 0;
+    }
+    if (x) *x = cx;
+    if (y) *y = l.ButtonY;
+    if (r) *r = l.Radius;
+    return 1;
+}
+
+int ZOLTCore::TouchPadHeld(int zone) {
+    if (zone < 0 || zone > 2) return 0;
+    return ASys.TouchPadHeld[zone];
+}
+
+float ZOLTCore::TouchPadTop() { return ZOLTSys::TouchPadFor((float)zscrWide, (float)zscrHigh).Top; }
+
+//------------------------------------------------------------------------
 // [SECTION] Hit tests and buttons
 //------------------------------------------------------------------------
 // Pointer number (1..10) of the first present pointer inside the rectangle

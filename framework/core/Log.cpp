@@ -20,6 +20,7 @@ int ZOLTCore::Print(const char* text) {
     return 1;
 }
 int ZOLTCore::Debuglog(const char* text) { return Print(text); }
+int ZOLTCore::TestSwitch(const char* name) { return ASys.TestSwitch_Sys(name); }
 int ZOLTCore::DebugLog(const char* text) { return Print(text); }
 int ZOLTCore::Debug(const char* text) { return Print(text); }
 
@@ -32,7 +33,7 @@ namespace {
 tm LocalNow(long long (*source)()) {
     time_t now = source ? (time_t)source() : (time_t)ASys.WallSeconds();
     tm parts{};
-    if (!localtime_r(&now, &parts)) parts = tm{};
+    if (!ASys.LocalTime_Sys((long long)now, &parts)) parts = tm{};
     return parts;
 }
 

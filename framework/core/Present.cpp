@@ -107,6 +107,8 @@ void ZOLTCore::HoldWindowBack() { ASys.ShowLater = 1; }
 void ZOLTCore::ShowWindow() { ASys.ShowWindow_Sys(); }
 int ZOLTCore::WindowShape(int* w, int* h, int* full) { return ASys.WindowShape(w, h, full); }
 void ZOLTCore::RestoreWindow(int w, int h, int full) { ASys.RestoreShape(w, h, full); }
+int ZOLTCore::WindowChoices() { return ASys.WindowChoicesOn; }
+void ZOLTCore::StartupDone() { ASys.StartupDone_Sys(); }
 
 // The window icon from the data folder's name.png.
 void ZOLTCore::LoadWindowIcon(const char* name) {

@@ -194,6 +194,11 @@ public:
     // returns 0, leaving its arguments, when there is no window.
     int WindowShape(int* w, int* h, int* full);
     void RestoreWindow(int w, int h, int full);
+    // 1 when full screen and the drawing size are the game's to change
+    // (a desktop window), 0 when the host owns them (a page).
+    int WindowChoices();
+    // Says the game is past loading (called once, with its first screen).
+    void StartupDone();
     void LoadWindowIcon(const char* name);
     // The virtual screen a render derives from the virtual width it drew
     // with and the surface's width / height: the size layout code sees
@@ -297,6 +302,20 @@ public:
     int MouseIn_Radius(float x, float y, float r);
     int Button(int slot, float x, float y, int frame);
     void BumpCursor();
+    // On-screen touch controls (walk left, walk right, hop), read from the
+    // next poll on while on is 1, laid out for the current view. Fingers
+    // on them hold controls 3, 1 and 10 as keys would.
+    void TouchPad(int on);
+    // 1 while the player is on touch (a finger used last, not a key, the
+    // mouse or a controller): the game shows its touch controls then.
+    int TouchMode();
+    // Where the game draws touch button zone (0 left, 1 right, 2 hop):
+    // centre and radius in view units; and fingers on it at the last poll.
+    // 0 for another zone.
+    int TouchPadButton(int zone, float* x, float* y, float* r);
+    int TouchPadHeld(int zone);
+    // The top of the band of walk and hop buttons.
+    float TouchPadTop();
 
     //--------------------------------------------------------------------
     // [SECTION] Files
@@ -474,6 +493,9 @@ public:
     //--------------------------------------------------------------------
     int Print(const char* text);
     int Debuglog(const char* text);
+    // A test switch (QH_...=N in the environment, or the page's address):
+    // N, or 0 when it is not set.
+    int TestSwitch(const char* name);
     int DebugLog(const char* text);
     int Debug(const char* text);
     int Date_Day();

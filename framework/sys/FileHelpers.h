@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 // Value the integer readers return when the file ends before the value.
 constexpr int kShortRead = -37171;
@@ -19,3 +20,12 @@ int readShort(FILE* file);
 // Reads and discards n bytes (stops at the end of the file); returns how
 // many were skipped.
 long skipBytes(long n, FILE* file);
+
+// Opens a file (UTF-8 path) for binary reading through the platform's own
+// calls; nullptr when it cannot (a folder does not open).
+FILE* OpenForReading(const char* path);
+// The whole file in out; 0, or 78 (the PNG codec's "cannot open the
+// file") when it cannot be read.
+unsigned LoadFileBytes(const char* path, std::vector<unsigned char>& out);
+// Writes bytes as the file at path; 0, or 79 ("cannot write the file").
+unsigned SaveFileBytes(const char* path, const std::vector<unsigned char>& bytes);

@@ -7,14 +7,12 @@
 // are buffered, so a full disk may show only when the file is flushed:
 // the first failure of a file is kept and reported when it is closed.
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Backend.h"
 #include "FileHelpers.h"
 #include "ZOLTSys.h"
 
@@ -70,6 +68,32 @@ long skipBytes(long n, FILE* file) {
     return done;
 }
 
+FILE* OpenForReading(const char* path) {
+    int err = 0;
+    return path ? osys::OpenFile(path, "rb", &err) : nullptr;
+}
+
+unsigned LoadFileBytes(const char* path, std::vector<unsigned char>& out) {
+    out.clear();
+    FILE* f = OpenForReading(path);
+    if (!f) return 78;
+    unsigned char chunk[65536];
+    size_t n = 0;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    return failed ? 78 : 0;
+}
+
+unsigned SaveFileBytes(const char* path, const std::vector<unsigned char>& bytes) {
+    int err = 0;
+    FILE* f = path ? osys::OpenFile(path, "wb", &err) : nullptr;
+    if (!f) return 79;
+    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (fclose(f) != 0) ok = false;
+    return ok ? 0 : 79;
+}
+
 //------------------------------------------------------------------------
 // [SECTION] Opening and closing
 //------------------------------------------------------------------------
@@ -96,23 +120,16 @@ int CloseOpen() {
 }
 
 // Closes the open file (if any) and opens path in the given mode. Only a
-// regular file (or a device) opens: a folder opens for reading on Linux
-// and then fails every read.
+// regular file (or a device) opens.
 int OpenAs(const char* path, const char* mode) {
     CloseOpen();
     FileErr = 0;
     OpenPath = path ? path : "";
     if (!path) return 0;
-    MyOpenFile = fopen(path, mode);
+    int err = 0;
+    MyOpenFile = osys::OpenFile(path, mode, &err);
     if (!MyOpenFile) {
-        NoteError(errno);
-        return 0;
-    }
-    struct stat st;
-    if (fstat(fileno(MyOpenFile), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(MyOpenFile);
-        MyOpenFile = nullptr;
-        NoteError(EISDIR);
+        NoteError(err);
         return 0;
     }
     FileOpen = 1;
@@ -135,7 +152,7 @@ int ZOLTSys::WriteFile_Sys(const char* path) {
     if (OpenAs(path, "wb")) return 1;
     puts("Error Writing File");
     fflush(stdout);
-    Debuglog(fstrSys("Files: [%s] cannot be written: %s", OpenPath.c_str(), strerror(FileErr)));
+    Debuglog(fstrSys("Files: [%s] cannot be written: %s", OpenPath.c_str(), osys::ErrorMessage(FileErr).c_str()));
     return 0;
 }
 
@@ -144,7 +161,7 @@ int ZOLTSys::ReadFile_Sys(const char* path) {
     if (OpenAs(path, "rb")) return 1;
     puts("Error Reading File");
     fflush(stdout);
-    Debuglog(fstrSys("Files: [%s] cannot be read: %s", OpenPath.c_str(), strerror(FileErr)));
+    Debuglog(fstrSys("Files: [%s] cannot be read: %s", OpenPath.c_str(), osys::ErrorMessage(FileErr).c_str()));
     return 0;
 }
 
@@ -152,58 +169,36 @@ int ZOLTSys::ReadFile_Sys(const char* path) {
 int ZOLTSys::CloseFile_Sys() {
     if (!FileOpen) return 0;
     int err = CloseOpen();
-    if (err) Debuglog(fstrSys("Files: [%s] write failed: %s", OpenPath.c_str(), strerror(err)));
+    if (err) Debuglog(fstrSys("Files: [%s] write failed: %s", OpenPath.c_str(), osys::ErrorMessage(err).c_str()));
     return err;
 }
 
 int ZOLTSys::FileError_Sys() { return FileErr; }
 
-int ZOLTSys::FileExists_Sys(const char* path) {
-    struct stat st;
-    return path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
-}
+int ZOLTSys::FileExists_Sys(const char* path) { return path ? osys::FileExists(path) : 0; }
 
-int ZOLTSys::RemoveFile_Sys(const char* path) {
-    if (!path) return -1;
-    if (unlink(path) == 0 || errno == ENOENT) return 0;
-    return -1;
-}
+int ZOLTSys::RemoveFile_Sys(const char* path) { return path ? osys::RemoveFile(path) : -1; }
 
-int ZOLTSys::MakeFolder_Sys(const char* path) {
-    if (!path) return -1;
-    if (mkdir(path, 0755) == 0 || errno == EEXIST) {
-        struct stat st;
-        return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
-    }
-    return -1;
-}
+int ZOLTSys::MakeFolder_Sys(const char* path) { return path ? osys::MakeFolder(path) : -1; }
 
+// Its own handle: the one open file of the layer above stays as it is.
 int ZOLTSys::ReadAll_Sys(const char* path, std::vector<unsigned char>& out, size_t max) {
     out.clear();
-    if (!path) return ENOENT;
-    FILE* f = fopen(path, "rb");
-    if (!f) return errno ? errno : EIO;
-    struct stat st;
-    int err = 0;
-    if (fstat(fileno(f), &st) != 0) {
-        err = errno ? errno : EIO;
-    } else if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-    } else if ((unsigned long long)st.st_size > max) {
-        err = EFBIG;
-    } else {
-        // Read to the end (never more than max): the size may change.
-        unsigned char chunk[65536];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
-            if (out.size() + got > max) {
-                err = EFBIG;
-                break;
-            }
-            out.insert(out.end(), chunk, chunk + got);
+    int err = ENOENT;
+    FILE* f = path ? osys::OpenFile(path, "rb", &err) : nullptr;
+    if (!f) return err ? err : EIO;
+    err = 0;
+    // Read to the end, never beyond max: the size may change meanwhile.
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (out.size() + got > max) {
+            err = EFBIG;
+            break;
         }
-        if (!err && ferror(f)) err = EIO;
+        out.insert(out.end(), chunk, chunk + got);
     }
+    if (!err && ferror(f)) err = EIO;
     fclose(f);
     if (err) out.clear();
     return err;
@@ -301,40 +296,26 @@ int ZOLTSys::FileSeek_Sys(int pos) {
     return fseek(MyOpenFile, pos, SEEK_SET) == 0 ? 0 : -1;
 }
 
-// Renames a finished file over its old name: the data is synced before the
-// name points at it, and the folder after, so a crash leaves either the old
-// file or the new one, never a mix. Returns 0 done, 1 wrong size, 2 failed
-// (the reason is FileError_Sys). A file that cannot be synced is not
-// trusted: the old one stays.
+// Puts a finished file of the expected size in the place of its old name:
+// a crash leaves either the old file or the new one, never a mix (how, is
+// the system's business). Returns 0 done, 1 wrong size, 2 failed (the
+// reason is FileError_Sys).
 int ZOLTSys::ReplaceFile_Sys(const char* from, const char* to, long long size) {
-    struct stat st;
-    if (stat(from, &st) != 0 || (long long)st.st_size != size) return 1;
-    int fd = open(from, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        FileErr = errno;
+    if (!from || !to || osys::FileSize(from) != size) return 1;
+    int err = osys::ReplaceFile(from, to);
+    if (err) {
+        FileErr = err;
         return 2;
-    }
-    int synced = fsync(fd) == 0 ? 0 : errno;
-    // Some file systems cannot sync a read-only handle; that is no failure.
-    if (synced == EINVAL || synced == EROFS) synced = 0;
-    if (close(fd) != 0 && synced == 0 && errno != EINTR) synced = errno;
-    if (synced) {
-        FileErr = synced;
-        return 2;
-    }
-    if (rename(from, to) != 0) {
-        FileErr = errno;
-        return 2;
-    }
-    std::string dir = to;
-    size_t cut = dir.rfind('/');
-    dir = cut == std::string::npos ? "." : dir.substr(0, cut == 0 ? 1 : cut);
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        // The new name is in place either way; a folder that cannot be
-        // synced only weakens the crash guarantee.
-        fsync(dfd);
-        close(dfd);
     }
     return 0;
+}
+
+// A short reason for an error code, as the player reads it.
+std::string ZOLTSys::ErrorText(int err) {
+    if (err == 0) return "";
+    std::string s = osys::PlayerReason(err);
+    if (!s.empty()) return s;
+    s = osys::ErrorMessage(err);
+    if (!s.empty()) s[0] = (char)tolower((unsigned char)s[0]);
+    return s;
 }

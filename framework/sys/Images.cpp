@@ -17,7 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "GpuPath.h"
+#include "Backend.h"
+#include "FileHelpers.h"
 #include "ZOLTSys.h"
 
 namespace {
@@ -293,7 +294,7 @@ void ZOLTSys::GetPNG(int slot, const char* path, unsigned size) {
     }
     iFrames[slot] = -1;
     std::vector<unsigned char> file;
-    unsigned err = path ? lodepng::load_file(file, path) : 78;
+    unsigned err = path ? LoadFileBytes(path, file) : 78;
     if (err != 0 || file.empty()) {
         Debuglog(fstrSys("OMGERRORZ: %s", err ? lodepng_error_text(err) : "empty file"));
         return;
@@ -321,7 +322,7 @@ void ZOLTSys::GetPNG(int slot, const char* path, unsigned size) {
 int ZOLTSys::GetIconPNG(const char* path) {
     std::vector<unsigned char> file, rgba;
     unsigned w = 0, h = 0;
-    unsigned err = path ? lodepng::load_file(file, path) : 78;
+    unsigned err = path ? LoadFileBytes(path, file) : 78;
     if (err == 0) {
         LodePNGState state;
         lodepng_state_init(&state);
@@ -352,7 +353,7 @@ void ZOLTSys::InstallPacked(int slot, PackedImage& p) {
     iFramesWz[slot] = p.framesWz;
     iSize[slot] = p.side;
     iFramesSquare[slot] = p.square;
-    iSizeScaled[slot] = p.cell / ViewWidth;
+    iSizeScaled[slot] = p.cell / kImageUnitWidth;
     ImageGen[slot]++;
     iTrim[slot].swap(p.trim);
     iTrimGen[slot] = ImageGen[slot];
@@ -376,7 +377,7 @@ void ZOLTSys::Buffer_Create(int slot, int size) {
     iFramesWz[slot] = 1.0f;
     iSize[slot] = size;
     iFramesSquare[slot] = size;
-    iSizeScaled[slot] = size / ViewWidth;
+    iSizeScaled[slot] = size / kImageUnitWidth;
     iTrim[slot].clear();
     Buffer_Fill(slot, 0, 0, 0, 0);
 }
@@ -549,7 +550,8 @@ void ZOLTSys::GrabBuffer() {
     iFramesW[102] = S;
     iFramesWz[102] = 1.0f;
     iSize[102] = S;
-    iSizeScaled[102] = (float)S / (float)CanvasWidth;
+    // Drawn at size 1 it covers the surface pixel for pixel in either shape.
+    iSizeScaled[102] = (float)S / (float)CanvasWidth * (ViewWidth / kImageUnitWidth);
     int ox = S / 2 - w / 2, oy = S / 2 - h / 2;
     for (int i = 0; i < h; i++) {
         int ty = oy + i;
@@ -575,7 +577,10 @@ void ZOLTSys::SavePNG(const char* path, int slot, unsigned width, unsigned heigh
     Debuglog(fstrSys("Saving Image - %ix%i  to %s", (int)width, (int)height, name));
     unsigned err = 84;   // the encoder's code for "too few pixels"
     if (slot >= 0 && slot < kImageSlots && width > 0 && height > 0 &&
-        Image[slot].size() >= (size_t)width * height * 4)
-        err = lodepng::encode(std::string(name), Image[slot].data(), width, height);
+        Image[slot].size() >= (size_t)width * height * 4) {
+        std::vector<unsigned char> png;
+        err = lodepng::encode(png, Image[slot], width, height);
+        if (!err) err = SaveFileBytes(name, png);
+    }
     if (err) Debuglog(fstrSys("The image save didn't work.  All the images are unsaved!! %i", (int)err));
 }

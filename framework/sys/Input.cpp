@@ -247,8 +247,75 @@ void ZOLTSys::PollInputB(int invertY) {
         if (pad[98] == 0)
             for (int e = 0; e < 98; e++) pad[e] = 0;
     }
+    PollTouchPad(s);
     PollRedef();
     TraceInput();
+}
+
+//------------------------------------------------------------------------
+// [SECTION] Touch controls
+//------------------------------------------------------------------------
+// A band along the bottom for the thumbs: its left and right thirds walk,
+// its middle hops; the whole field above it hops too, so a tap on or
+// above the creature hops while the other thumb walks.
+ZOLTSys::TouchPadLayout ZOLTSys::TouchPadFor(float viewW, float viewH) {
+    TouchPadLayout l;
+    if (!(viewW > 0) || !(viewH > 0)) return l;
+    float band = std::fmin(viewH * 0.3f, viewW * 0.45f);
+    l.Top = viewH - band;
+    l.SplitLeft = viewW * 0.35f;
+    l.SplitRight = viewW * 0.65f;
+    l.Radius = std::fmin(band * 0.36f, viewW * 0.13f);
+    l.ButtonY = viewH - band * 0.5f;
+    l.LeftX = viewW * 0.175f;
+    l.HopX = viewW * 0.5f;
+    l.RightX = viewW * 0.825f;
+    l.KeepW = 80;
+    l.KeepH = 80;
+    return l;
+}
+
+int ZOLTSys::TouchZoneAt(const TouchPadLayout& l, float viewW, float viewH, float x, float y) {
+    if (!(viewW > 0) || !(viewH > 0) || !(x == x) || !(y == y)) return kZoneNone;
+    if (y >= l.Top) {
+        if (x < l.SplitLeft) return kZoneLeft;
+        if (x > l.SplitRight) return kZoneRight;
+        return kZoneHop;
+    }
+    if (x < l.KeepW && y < l.KeepH) return kZoneNone;
+    return kZoneHop;
+}
+
+int ZOLTSys::TouchZoneControl(int zone) {
+    switch (zone) {
+    case kZoneLeft: return 3;
+    case kZoneRight: return 1;
+    case kZoneHop: return 10;
+    default: return -1;
+    }
+}
+
+// Which zones the fingers hold, and whether the player is on touch now.
+void ZOLTSys::PollTouchPad(const InputSnapshot& s) {
+    bool other = s.MouseLeft != 0 && !s.PointerIsFinger;
+    for (int k = 0; k < kKeyCodes && !other; k++) other = s.Keys[k] != 0;
+    for (int c = 0; c < kPads && !other; c++) {
+        if (!PadCounts(c)) continue;
+        for (int e = 0; e < kPadElements && !other; e++) other = Joy[c][e] > 0.5f;
+        for (int a = 0; a < 4 && !other; a++) other = std::fabs(Joy[c][50 + a]) > 0.5f;
+    }
+    if (s.FingerBegan) TouchSeen = 1;
+    else if (other) TouchSeen = 0;
+
+    for (int& n : TouchPadHeld) n = 0;
+    if (!TouchPadOn) return;
+    TouchPadLayout l = TouchPadFor(TouchPadW, TouchPadH);
+    int fingers = s.Fingers < 0 ? 0 : (s.Fingers > kPointers - 1 ? kPointers - 1 : s.Fingers);
+    for (int p = s.PointerIsFinger ? 0 : 1; p <= fingers; p++) {
+        if (Touch[p][5] == 0) continue;
+        int z = TouchZoneAt(l, TouchPadW, TouchPadH, Touch[p][1], Touch[p][2]);
+        if (z != kZoneNone) TouchPadHeld[z]++;
+    }
 }
 
 // Logs "Input: key N down" when fixed key N starts reading down, and "Input:
@@ -260,14 +327,17 @@ void ZOLTSys::TraceInput() {
         InputTrace = v && strcmp(v, "1") == 0 ? 1 : 0;
     }
     if (InputTrace != 1) return;
-    for (int i = 0; i < 129; i++) {
+    static const char* const kZoneNames[3] = {"left", "right", "hop"};
+    for (int i = 0; i < 132; i++) {
         if (i == 63) continue;  // focus, not a key
-        int down = i < 127 ? Keyv[i] == 1 : (i == 127 ? Touch[0][5] != 0 : Touch[0][6] != 0);
+        int down = i < 127 ? Keyv[i] == 1 : (i == 127 ? Touch[0][5] != 0 : (i == 128 ? Touch[0][6] != 0 : TouchPadHeld[i - 129] > 0));
         char name[24];
         if (i < 127)
             snprintf(name, sizeof name, "key %i", i);
-        else
+        else if (i < 129)
             snprintf(name, sizeof name, "mouse %s", i == 127 ? "left" : "right");
+        else
+            snprintf(name, sizeof name, "touch %s", kZoneNames[i - 129]);
         if (down) {
             if (TraceHeld[i] == 0) Debuglog(fstrSys("Input: %s down", name));
             if (TraceHeld[i] < 1000000) TraceHeld[i]++;
@@ -338,6 +408,9 @@ void ZOLTSys::PollRedef() {
         JoyPadVal[i] = v;
         JoyVal[i] = keys > 0 ? keys : v;
     }
+    // A finger on a touch-control zone holds its control like a key.
+    for (int z = 0; z < 3; z++)
+        if (TouchPadHeld[z] > 0) JoyVal[TouchZoneControl(z)] = 1;
 }
 
 //------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GpuPath.h"
+#include "Backend.h"
 #include "ZOLTSys.h"
 
 //------------------------------------------------------------------------

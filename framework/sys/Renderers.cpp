@@ -44,7 +44,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "GpuPath.h"
+#include "Backend.h"
 #include "ZOLTSys.h"
 
 namespace {

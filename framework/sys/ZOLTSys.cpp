@@ -1,5 +1,8 @@
 // ZOLTSys.cpp - the platform object and the platform tables shared by
 // several platform units (draw lists, virtual screen, image slots).
+#include "Backend.h"
+#include <cstdio>
+
 #include "ZOLTSys.h"
 
 ZOLTSys ASys;
@@ -25,6 +28,22 @@ int iFramesSquare[kImageSlots];
 std::vector<FrameTrim> iTrim[kImageSlots];
 unsigned iTrimGen[kImageSlots];
 
+void ZOLTSys::StartState(const char* title) {
+    snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
+    FlushKeys();
+    ViewWidth = 800;
+    TargetScale = 1;
+    WindowLost = 0;
+    WhiteBlock.assign(256, 255);
+    for (float& v : DrawSet) v = 0;
+    DrawSet[27] = 1;
+    for (int i = 0; i < 100; i++) iFrames[i] = -1;
+    isFullscreen = 0;
+    WindowShown = 0;
+    WindowedW = 800;
+    WindowedH = 600;
+}
+
 namespace {
 // Every image slot starts empty (-1 frames) before anything can load.
 struct EmptySlots {
@@ -33,3 +52,8 @@ struct EmptySlots {
     }
 } emptySlots;
 }  // namespace
+
+// Every function a backend provides, kept in each program: a backend that
+// leaves one out fails to link, whichever program is built.
+extern const void* const kBackendAnchor;
+const void* const kBackendAnchor = &kBackendProvides;

@@ -6,21 +6,25 @@
 // State that only one platform unit needs lives as file-scope globals in
 // that unit; what the engine reads is declared here.
 //
+// Which of these a platform backend supplies, and where each backend
+// lives, is listed in Backend.h.
+//
 // Index
 //   [SECTION] Draw lists and draw state     (sys/Present.cpp, sys/Renderers.cpp)
-//   [SECTION] Window and device start-up    (sys/Window.cpp)
+//   [SECTION] Window and device start-up    (sys/glfw/Window.cpp)
 //   [SECTION] Images and pixel buffers      (sys/Images.cpp)
-//   [SECTION] Audio                         (sys/Audio.cpp)
+//   [SECTION] Audio                         (sys/openal/Audio.cpp)
 //   [SECTION] Input                         (sys/Input.cpp)
 //   [SECTION] Files                         (sys/Files.cpp)
-//   [SECTION] HTTP                          (sys/Http.cpp)
-//   [SECTION] Clock, identity and logging   (sys/Log.cpp)
+//   [SECTION] HTTP                          (sys/sockets/Http.cpp)
+//   [SECTION] Clock, identity and logging   (sys/Log.cpp, sys/posix/Clock.cpp)
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct GLFWwindow;
+struct tm;
 
 //------------------------------------------------------------------------
 // [SECTION] Shared platform globals
@@ -81,6 +85,10 @@ public:
     int FontImage = 0;
 
     float ViewWidth = 800;
+    // Image cells are sized against the landscape width whatever the
+    // window's shape, so a cell is as many units across as it has pixels
+    // in either orientation, like the text that advances by those units.
+    static constexpr float kImageUnitWidth = 800;
     float TargetScale = 1;
     float Ratio = 800.0f / 600.0f;
     int CanvasWidth = 800, CanvasHeight = 600;
@@ -200,6 +208,9 @@ public:
     // at 800 x 600: the loop saves and quits.
     int WindowLost = 0;
     void SysInit(const char* title);
+    // What every backend's SysInit starts from: the title, the draw state,
+    // empty image tables, the key tables, an 800 x 600 windowed shape.
+    void StartState(const char* title);
     void RecoverWindow();
     // The latest window-system error ("" when none).
     std::string WindowError();
@@ -232,6 +243,12 @@ public:
     void SetIcon_Sys(const std::vector<unsigned char>& rgba, int w, int h);
     void HiResRender();
     void Force1920();
+    // 1 where the player chooses the window's full screen and drawing
+    // size (a desktop); 0 where the host owns them (a page sets it).
+    int WindowChoicesOn = 1;
+    // The game is past its loading: a host showing its own progress (a
+    // page's bar) takes it away.
+    void StartupDone_Sys();
     void Close();
     // Swaps buffers and processes window events.
     void SwapAndPoll();
@@ -241,6 +258,8 @@ public:
     int SurfaceW = 0, SurfaceH = 0;   // kept up to date by the window system's size events
     void ShowFrame();
     void PollWindowEvents();
+    // 1 once the player asked the window to close (its close button).
+    int CloseRequested_Sys();
     // Runs loop passes until pass returns false, then calls done. The desktop
     // calls pass back to back; a browser calls it once per display frame and
     // never blocks (the call may return before done has run).
@@ -350,6 +369,10 @@ public:
         // mouse), window pixels; they become pointers 1 and up.
         int Fingers = 0;
         double FingerX[kPointers - 1] = {}, FingerY[kPointers - 1] = {};
+        // 1 while pointer 0 is a finger, not the mouse; 1 when a finger
+        // touched the screen since the last reading.
+        int PointerIsFinger = 0;
+        int FingerBegan = 0;
     };
     InputSnapshot Snap;
     // 1: the poll reads no devices and interprets Snap as the caller left it.
@@ -382,11 +405,11 @@ public:
     TapLatch Taps;
     // Installs the window callbacks that feed Taps (window creation calls it).
     void HookInputEvents();
-    // Test switch (QH_INPUT_LOG=1): logs every fixed key and mouse button
-    // going down and coming up, with the number of polls it read as down.
+    // Test switch (QH_INPUT_LOG=1): logs every fixed key, mouse button and
+    // touch-control zone going down and coming up, with the number of polls it read as down.
     // -1 until the environment has been read.
     int InputTrace = -1;
-    int TraceHeld[129] = {0};                 // polls held: Keyv 0..126, then mouse left, right
+    int TraceHeld[132] = {0};                 // polls held: Keyv 0..126, mouse left, right, touch zones
     void TraceInput();
     int Keyv[128] = {0};
     float Joy[kPads][100] = {};               // 0-44 buttons, 50-94 axes, 98 active, 99 present
@@ -395,6 +418,31 @@ public:
     float JoyPadVal[16] = {0};                // JoyVal of controls 0..15 from controllers alone
     int ignorePress[1024] = {0};
     float Touch[kPointers][10] = {};
+    // On-screen touch controls. While the game turns them on (a round in
+    // play), each finger in a zone holds that zone's control as a held key
+    // would: the left zone control 3, the right zone control 1, the hop
+    // zone control 10. The mouse never drives them. Geometry in virtual
+    // units of a view of the given size, so the game draws what is read.
+    enum TouchZone { kZoneNone = -1, kZoneLeft = 0, kZoneRight = 1, kZoneHop = 2 };
+    struct TouchPadLayout {
+        float Top = 0;                    // the band of walk and hop buttons starts here
+        float SplitLeft = 0, SplitRight = 0;   // band: left of SplitLeft walks left, right of SplitRight walks right
+        float ButtonY = 0, Radius = 0;    // the drawn buttons' centre line and size
+        float LeftX = 0, HopX = 0, RightX = 0;
+        float KeepW = 0, KeepH = 0;       // top-left corner left to the game's own button
+    };
+    static TouchPadLayout TouchPadFor(float viewW, float viewH);
+    // Zone of a point: in the band by its third, above it the hop zone
+    // (except the kept corner), outside the view none.
+    static int TouchZoneAt(const TouchPadLayout& l, float viewW, float viewH, float x, float y);
+    static int TouchZoneControl(int zone);
+    int TouchPadOn = 0;
+    float TouchPadW = 0, TouchPadH = 0;
+    int TouchPadHeld[3] = {0, 0, 0};          // fingers in each zone after the last poll
+    // 1 from a finger's touch until a key, a mouse button or a controller
+    // button is used again: the game shows touch controls only then.
+    int TouchSeen = 0;
+    void PollTouchPad(const InputSnapshot& s);
     // This poll's typed characters (Unicode code points, oldest first).
     unsigned TextIn[kTextChars] = {0};
     int TextInCount = 0;
@@ -472,7 +520,7 @@ public:
     std::string StorageTrouble_Sys();
 
     //--------------------------------------------------------------------
-    // [SECTION] Program folders and quit signals (sys/Platform.cpp)
+    // [SECTION] Program folders and quit signals (sys/posix/Folders.cpp)
     //--------------------------------------------------------------------
     // What the folder choice is made from.
     struct FolderFacts {
@@ -485,6 +533,7 @@ public:
         std::string WorkDir;          // the working folder (a relative QUILLHOP_HOME starts there)
         std::string XdgDataHome;      // XDG_DATA_HOME
         std::string UserHome;         // HOME (or the password database's)
+        std::string AppData;          // APPDATA (Windows: the roaming application data folder)
     };
     struct FolderChoice {
         std::string Data;             // the folder holding Data/
@@ -497,6 +546,8 @@ public:
     FolderChoice LocateFolders_Sys(const char* argv0, int& err);
     // A short reason for an errno value ("disk full", "folder not writable").
     static std::string ErrorText(int err);
+    // The system's quit requests (signals, console control events) ask the
+    // loop to quit instead of ending the process.
     void CatchQuitSignals_Sys();
     int QuitSignal_Sys();
 
@@ -551,8 +602,17 @@ public:
     long long ClockMs();
     // Seconds since the epoch on the wall clock (for dates and times).
     long long WallSeconds();
+    // The local calendar time of such a second count; false when there is
+    // none to give.
+    bool LocalTime_Sys(long long seconds, tm* out);
+    // Sets up the memory allocator for the game's pattern of use (once,
+    // before anything else).
+    void TuneMemory_Sys();
+    // Waits ms milliseconds; the window's backend paces (a page never blocks).
     void SleepMs(int ms);
     void Debuglog(const char* text);
+    // A test switch from the environment (QH_...=N): N, or 0 when unset.
+    int TestSwitch_Sys(const char* name);
     const char* fstrSys(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::string SystemUsername();
 };

@@ -27,7 +27,7 @@ import time
 
 from . import metrics, protocol, verify
 from .logs import LimitedWarnings
-from .store import Refused, now_us
+from .store import Conflict, Refused, now_us
 
 log = logging.getLogger(__name__)
 
@@ -76,7 +76,14 @@ def store_round(db, record, rnd, data, now=None):
             note += "; the record's other scores: %s" % e
         return note
     with db.connection() as c:
-        return db.transaction(c, body)
+        for attempt in range(3):
+            try:
+                return db.transaction(c, body)
+            except Conflict:
+                # Another server stored the identity since we looked: once
+                # more, finding it stored.
+                if attempt == 2:
+                    raise
 
 
 def keep_round(db, c, record, rnd, data, now):

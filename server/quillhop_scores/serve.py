@@ -61,8 +61,6 @@ def main(argv=None):
     ap.add_argument("--max-connections", type=int,
                     help="connections a worker process holds open at once; more wait in the listen backlog"
                          " (default %d)" % gunicorn_defaults.OPTIONS["worker_connections"])
-    ap.add_argument("--worker", choices=["gevent", "head-first"], default="gevent",
-                    help="gunicorn's gevent worker (default), or the earlier thread-pool worker (for comparison)")
     args = ap.parse_args(argv)
 
     try:
@@ -74,8 +72,6 @@ def main(argv=None):
     except (OSError, ValueError) as e:
         sys.exit("quillhop-scores: %s" % e)
     options = dict(gunicorn_defaults.OPTIONS)
-    if args.worker == "head-first":
-        options.update(gunicorn_defaults.HEAD_FIRST)
     if args.max_connections:
         options["worker_connections"] = args.max_connections
     options["worker_connections"] = file_limit(options["worker_connections"])

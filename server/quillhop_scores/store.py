@@ -16,7 +16,7 @@ import threading
 import time
 import urllib.parse
 
-from . import migrations, protocol
+from . import green, migrations, protocol
 from .config import Rules
 
 log = logging.getLogger(__name__)
@@ -38,10 +38,10 @@ LOOK = ("SELECT (SELECT 1 FROM name_bans WHERE name_key = ?), p.name, p.renamed_
         + ", ".join("(SELECT score FROM best WHERE player = ? AND speed = %d)" % s for s in range(1, protocol.SPEEDS + 1))
         + " FROM (SELECT 1) one LEFT JOIN players p ON p.player = ?")
 
-LOCKED_LOOK = ("SELECT p.name, p.renamed_at, p.banned, p.writes_since, p.writes, " + VERIFIED + ", "
-               + ", ".join("(SELECT score FROM best b WHERE b.player = p.player AND b.speed = %d)" % s
-                           for s in range(1, protocol.SPEEDS + 1))
-               + " FROM players p WHERE p.player = ?")
+LOCKED_LOOK_MANY = ("SELECT p.player, p.name, p.renamed_at, p.banned, p.writes_since, p.writes, " + VERIFIED + ", "
+                    + ", ".join("(SELECT score FROM best b WHERE b.player = p.player AND b.speed = %d)" % s
+                                for s in range(1, protocol.SPEEDS + 1)).replace("%", "%%")
+                    + " FROM players p WHERE p.player IN (%s) ORDER BY p.player")
 
 # How long a PostgreSQL server may answer with the tables it read last.
 TABLES_SECONDS = 1.0
@@ -73,6 +73,10 @@ def now_us():
     return int(time.time() * 1_000_000)
 
 
+class Conflict(Exception):
+    """Another server wrote what this transaction decided on: run it again."""
+
+
 class Change:
     """What one submission did: the scores it raised ({speed: score}),
     whether it wrote at all (a new player, a rename, new scores), and a note
@@ -88,32 +92,43 @@ class Waiter:
     def __init__(self, record, now):
         self.record, self.now = record, now
         self.result = self.error = None
+        self.done = False
 
 
 class GroupCommit:
-    """Submissions that arrive while another commits are written together,
-    in one transaction with one flush to disk, by whichever thread gets the
-    writer's turn first; each still gets its own answer, and only after the
-    commit. With synchronous=FULL the flush is most of a submission's cost."""
+    """Submissions that arrive while another batch is being written are
+    written together in the next one, in one transaction with one flush to
+    disk, by whichever of them gets to lead it; each still gets its own
+    answer, and only after the commit. A submission that a batch took
+    returns as soon as that batch is committed, without waiting for a turn
+    of its own (that made batches of one under load)."""
 
     def __init__(self, write_batch):
         self.write_batch = write_batch
-        self.turn = threading.Lock()
-        self.queue_lock = threading.Lock()
+        self.cond = threading.Condition()
         self.queue = []
+        self.writing = False
 
-    def submit(self, record, now, c):
-        """c: the caller's connection, which writes the batch if the caller
-        gets the turn."""
+    def submit(self, record, now):
         me = Waiter(record, now)
-        with self.queue_lock:
+        with self.cond:
             self.queue.append(me)
-        with self.turn:
-            with self.queue_lock:
+            while self.writing and not me.done:
+                self.cond.wait()
+            lead = not me.done
+            if lead:
+                # Lead the next batch: everything queued up to now.
+                self.writing = True
                 batch, self.queue = self.queue, []
-            if batch:
-                self.write_batch(batch, c)
-        # Whoever took me into a batch answered me before giving up the turn.
+        if lead:
+            try:
+                self.write_batch(batch)
+            finally:
+                with self.cond:
+                    for w in batch:
+                        w.done = True
+                    self.writing = False
+                    self.cond.notify_all()
         if me.error is not None:
             raise me.error
         return me.result
@@ -232,14 +247,6 @@ class Store:
     def cached_tables(self, c):
         return self.tables(c)
 
-    def look(self, c, ident, lock=""):
-        """The identity's row (None if unknown) and {speed: best}, in one
-        round trip; lock: FOR UPDATE of the row where the database has it."""
-        r = self.run(c, LOCKED_LOOK + lock, (ident,)).fetchone()
-        if r is None:
-            return None, {}
-        return r[:6], {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[6:]) if v is not None}
-
     def first_look(self, c, record):
         """look() and whether the name is banned, in one round trip."""
         r = self.run(c, LOOK, (name_key(record["name"]),) + (record["id"],) * (protocol.SPEEDS + 1)).fetchone()
@@ -273,27 +280,22 @@ class Store:
         now = int(time.time()) if now is None else now
         self.check(record)
         with self.connection() as c:
-            return self.submit_on(c, record, now)
-
-    def submit_on(self, c, record, now):
-        name_banned, row, stored = self.first_look(c, record)
-        if name_banned:
-            raise Refused(403, "banned name")
-        if row is not None and row[2]:
-            raise Refused(403, "banned identity")
-        new, rename, raises = self.plan(record, row, stored, now)
-        if not (new or rename or raises):
-            return self.cached_tables(c), Change(note=self.name_note(row, record, rename))
+            name_banned, row, stored = self.first_look(c, record)
+            if name_banned:
+                raise Refused(403, "banned name")
+            if row is not None and row[2]:
+                raise Refused(403, "banned identity")
+            new, rename, raises = self.plan(record, row, stored, now)
+            if not (new or rename or raises):
+                return self.cached_tables(c), Change(note=self.name_note(row, record, rename))
+        # The connection goes back while the submission waits for its batch.
         with self.pending_lock:
             self.pending += 1
         try:
-            return self.write_transaction(c, record, now)
+            return self.group.submit(record, now)
         finally:
             with self.pending_lock:
                 self.pending -= 1
-
-    def write_transaction(self, c, record, now):
-        return self.group.submit(record, now, c)
 
     def transaction(self, c, body):
         """body() in one transaction of its own; returns the tables read in
@@ -312,7 +314,7 @@ class Store:
     def binary(self, data):
         return data
 
-    def write_batch(self, batch, c):
+    def write_batch(self, batch):
         """Writes the submissions that queued up together in one
         transaction: one commit (one flush to disk) and one read of the
         tables for all of them. A submission that is refused raises before
@@ -321,22 +323,19 @@ class Store:
         # locks in the same order and never wait for each other in a circle.
         batch = sorted(batch, key=lambda w: w.record["id"])
         try:
-            self.run(c, self.begin)
-            changes = []
-            for w in batch:
-                try:
-                    changes.append(self.write(c, w.record, w.now))
-                except Refused as e:
-                    w.error = e
-                    changes.append(None)
-            tables = self.tables(c)
-            self.run(c, "COMMIT")
+            with self.connection() as c:
+                for attempt in range(3):
+                    try:
+                        changes, tables = self.blocking(self.batch_transaction, c, batch)
+                        break
+                    except Conflict:
+                        if attempt == 2:
+                            raise
+                self.wrote(c)
         except BaseException as e:
-            self.rollback(c)
             for w in batch:
                 w.error = e
             return
-        self.wrote(c)
         for w, change in zip(batch, changes):
             if w.error is None:
                 w.result = (tables, change)
@@ -352,38 +351,28 @@ class Store:
     def wrote(self, c):
         pass
 
+    def batch_transaction(self, c, batch):
+        """One attempt at the batch's transaction: (changes, tables)."""
+        for w in batch:
+            w.error = None
+        self.run(c, self.begin)
+        try:
+            changes = self.write_all(c, batch)
+            tables = self.tables(c)
+            self.run(c, "COMMIT")
+        except BaseException:
+            self.rollback(c)
+            raise
+        return changes, tables
+
     def write(self, c, record, now):
-        """One submission's part of the write transaction; returns the
-        Change. Everything that can refuse it is checked before it writes."""
-        ident = record["id"]
-        row, stored = self.look(c, ident, self.lock)
-        if row is None:
-            _, _, raises = self.plan(record, None, {}, now)
-            if self.rules.writes_per_hour < 1:
-                raise Refused(429, "too many new scores from one identity")
-            if self.run(c, "INSERT INTO players (player, name, renamed_at, writes_since, writes)"
-                        " VALUES (?, ?, ?, ?, 1) ON CONFLICT (player) DO NOTHING",
-                        (ident, record["name"], now, now)).rowcount == 1:
-                self.write_scores(c, ident, raises)
-                return Change(True, raises)
-            # Another server stored the identity since we looked.
-            row, stored = self.look(c, ident, self.lock)
-        if row[2]:
-            raise Refused(403, "banned identity")
-        _, rename, raises = self.plan(record, row, stored, now)
-        if not (rename or raises):
-            return Change()
-        # An hour from the first write counted, not a clock hour, so that a
-        # burst across the full hour is counted whole.
-        since = row[3] if now - row[3] < 3600 else now
-        writes = row[4] + 1 if since == row[3] else 1
-        if writes > self.rules.writes_per_hour:
-            raise Refused(429, "too many new scores from one identity")
-        name, renamed_at = (record["name"], now) if rename else row[:2]
-        self.run(c, "UPDATE players SET writes_since = ?, writes = ?, name = ?, renamed_at = ? WHERE player = ?",
-                 (since, writes, name, renamed_at, ident))
-        self.write_scores(c, ident, raises)
-        return Change(True, raises, self.name_note(row, record, rename))
+        """One submission's part of a transaction the caller runs (a
+        verified round's): its Change, or Refused."""
+        w = Waiter(record, now)
+        change = self.write_all(c, [w])[0]
+        if w.error is not None:
+            raise w.error
+        return change
 
     @staticmethod
     def name_note(row, record, rename):
@@ -391,15 +380,101 @@ class Store:
             return ""
         return "name change refused" + (" (the name follows its verified rounds)" if row[5] else "")
 
-    def write_scores(self, c, ident, raises):
-        if not raises:
-            return
-        at = now_us()
-        rows = sorted(raises.items())
-        self.run(c, "INSERT INTO best (player, speed, score, at) VALUES " + ", ".join(["(?, ?, ?, ?)"] * len(rows))
-                 + " ON CONFLICT (player, speed) DO UPDATE SET score = excluded.score, at = excluded.at"
-                 " WHERE excluded.score > best.score",
-                 tuple(v for speed, score in rows for v in (ident, speed, score, at)))
+    def blocking(self, fn, *args):
+        return fn(*args)
+
+    def write_all(self, c, batch):
+        """The batch's part of the write transaction, in a few statements
+        whatever its size: one read of the identities (locking their rows,
+        in identity order), the decisions in memory, then one statement each
+        for new players, changed players and raised scores. Sets each
+        waiter's error (Refused) or returns its Change, in batch order.
+        Everything that can refuse a submission is decided before anything
+        is written."""
+        idents = sorted({w.record["id"] for w in batch})
+        state = self.look_many(c, idents)
+        new = {}        # ident -> players row of an identity not stored yet
+        changed = {}    # ident -> players row to store
+        best = {}       # (ident, speed) -> score
+        changes = []
+        for w in batch:
+            record, now, ident = w.record, w.now, w.record["id"]
+            row, stored = state.get(ident, (None, {}))
+            try:
+                if row is None:
+                    if self.rules.writes_per_hour < 1:
+                        raise Refused(429, "too many new scores from one identity")
+                    _, _, raises = self.plan(record, None, {}, now)
+                    # name, renamed_at, banned, writes_since, writes, verified
+                    row = new[ident] = [record["name"], now, 0, now, 1, False]
+                    change = Change(True, raises)
+                else:
+                    if row[2]:
+                        raise Refused(403, "banned identity")
+                    _, rename, raises = self.plan(record, row, stored, now)
+                    if not (rename or raises):
+                        changes.append(Change())
+                        continue
+                    # An hour from the first write counted, not a clock
+                    # hour, so that a burst across the full hour is counted
+                    # whole.
+                    since = row[3] if now - row[3] < 3600 else now
+                    writes = row[4] + 1 if since == row[3] else 1
+                    if writes > self.rules.writes_per_hour:
+                        raise Refused(429, "too many new scores from one identity")
+                    name, renamed_at = (record["name"], now) if rename else (row[0], row[1])
+                    note = self.name_note(row, record, rename)
+                    row = [name, renamed_at, row[2], since, writes, row[5]]
+                    if ident in new:
+                        new[ident] = row
+                    else:
+                        changed[ident] = row
+                    change = Change(True, raises, note)
+            except Refused as e:
+                w.error = e
+                changes.append(None)
+                continue
+            stored = dict(stored)
+            stored.update(raises)
+            state[ident] = (row, stored)
+            for speed, score in raises.items():
+                best[(ident, speed)] = max(score, best.get((ident, speed), 0))
+            changes.append(change)
+        if new:
+            rows = sorted(new.items())
+            inserted = self.run(c, "INSERT INTO players (player, name, renamed_at, banned, writes_since, writes) VALUES "
+                                + ", ".join(["(?, ?, ?, ?, ?, ?)"] * len(rows))
+                                + " ON CONFLICT (player) DO NOTHING RETURNING player",
+                                tuple(v for ident, row in rows for v in [ident] + row[:5])).fetchall()
+            if len(inserted) != len(rows):
+                # Another server stored one of them since we looked: the
+                # caller runs the batch again, finding them stored.
+                raise Conflict()
+        if changed:
+            rows = sorted(changed.items())
+            self.run(c, "UPDATE players SET name = v.column2, renamed_at = v.column3, writes_since = v.column4,"
+                        " writes = v.column5 FROM (VALUES " + ", ".join(["(?, ?, ?, ?, ?)"] * len(rows))
+                     + ") AS v WHERE players.player = v.column1",
+                     tuple(v for ident, row in rows for v in (ident, row[0], row[1], row[3], row[4])))
+        if best:
+            at = now_us()
+            rows = sorted(best.items())
+            self.run(c, "INSERT INTO best (player, speed, score, at) VALUES " + ", ".join(["(?, ?, ?, ?)"] * len(rows))
+                     + " ON CONFLICT (player, speed) DO UPDATE SET score = excluded.score, at = excluded.at"
+                     " WHERE excluded.score > best.score",
+                     tuple(v for (ident, speed), score in rows for v in (ident, speed, score, at)))
+        return changes
+
+    def look_many(self, c, idents):
+        """{ident: (players row, {speed: best})} of the stored ones, their
+        rows locked in identity order where the database locks rows."""
+        found = {}
+        for k in range(0, len(idents), 500):
+            part = idents[k:k + 500]
+            for r in self.run(c, LOCKED_LOOK_MANY % ", ".join("?" * len(part)) + self.lock, tuple(part)).fetchall():
+                found[r[0]] = (list(r[1:7]), {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[7:])
+                                              if v is not None})
+        return found
 
     # -- administration ------------------------------------------------
     def top(self, speed, count):
@@ -573,6 +648,11 @@ class SqliteStore(Store):
 
     def columns(self, c, table):
         return [r[1] for r in c.execute("PRAGMA table_info(%s)" % table).fetchall()]
+
+    def blocking(self, fn, *args):
+        # The commit waits for the disk: under an event-loop worker, in a
+        # thread of its own, so that the worker's other requests go on.
+        return green.in_thread(fn, *args)
 
     def cached_tables(self, c):
         # data_version changes when another connection commits; this

@@ -214,6 +214,75 @@ class DeployTest(unittest.TestCase):
         if "Traceback" in self.log("service"):
             raise Failed("the service logged a traceback:\n" + self.log("service"))
 
+    def test_web_site_asks_browsers_to_revalidate(self):
+        """deploy's site of the browser build: every file of a release is
+        revalidated (no-cache, with an ETag answering 304), the icons may be
+        kept a day, the WebAssembly and the manifest have their own types
+        and the big files go compressed."""
+        if not os.path.exists(NGINX):
+            self.skipTest("nginx is not installed (scripts/deps.sh installs it)")
+        root = os.path.join(self.tmp, "www")
+        os.makedirs(root)
+        files = {"index.html": b"<!doctype html>" + b" " * 2000, "index.wasm": b"\0asm" + b"\1" * 4000,
+                 "index.data": b"\2" * 4000, "index.js": b"var a;" * 400, "manifest.webmanifest": b'{"name": "Quillhop"}',
+                 "icon-256.png": b"\x89PNG" + b"\0" * 100}
+        for name, data in files.items():
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(data)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=play.example.org", "-keyout", os.path.join(self.tmp, "key.pem"),
+                        "-out", os.path.join(self.tmp, "cert.pem")], check=True, capture_output=True)
+        port = free_port()
+        with open(os.path.join(DEPLOY, "nginx-quillhop-web.conf")) as f:
+            site = f.read()
+        site = re.sub(r"(?m)^\s*listen \[::\].*\n", "", site)
+        site = site.replace("listen 443 ssl http2;", "listen 127.0.0.1:%d ssl http2;" % port)
+        site = site.replace("root /var/www/quillhop;", "root %s;" % root)
+        site = re.sub(r"ssl_certificate .*;", "ssl_certificate %s/cert.pem;" % self.tmp, site)
+        site = re.sub(r"ssl_certificate_key .*;", "ssl_certificate_key %s/key.pem;" % self.tmp, site)
+        with open(os.path.join(self.tmp, "site.conf"), "w") as f:
+            f.write(site)
+        temp = " ".join("%s_temp_path %s/%s;" % (k, self.tmp, k) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+        conf = os.path.join(self.tmp, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write("error_log %s/error.log; pid %s/nginx.pid;\nevents { worker_connections 64; }\n"
+                    "http { access_log %s/access.log; %s include %s/site.conf; }\n" % (self.tmp, self.tmp, self.tmp, temp, self.tmp))
+        check = subprocess.run([NGINX, "-t", "-p", self.tmp, "-c", conf], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stderr)
+        nginx = self.spawn([NGINX, "-p", self.tmp, "-c", conf, "-g", "daemon off;"], "nginx")
+        wait_for(lambda: nginx.poll() is None and answers(port), "nginx to listen (log: %s)" % self.log("nginx"))
+
+        ctx = ssl.create_default_context(cafile=os.path.join(self.tmp, "cert.pem"))
+        ctx.check_hostname = False
+
+        def get(path, extra=b""):
+            raw = b"GET /" + path.encode() + b" HTTP/1.1\r\nHost: play.example.org\r\n" + extra + b"Connection: close\r\n\r\n"
+            with socket.create_connection(("127.0.0.1", port), timeout=WAIT) as sock:
+                with ctx.wrap_socket(sock) as tls:
+                    tls.sendall(raw)
+                    data = b""
+                    while True:
+                        piece = tls.recv(65536)
+                        if not piece:
+                            break
+                        data += piece
+            return parse_reply(data)
+
+        want = {"": ("text/html", "no-cache"), "index.js": ("text/javascript", "no-cache"),
+                "index.wasm": ("application/wasm", "no-cache"), "index.data": ("application/octet-stream", "no-cache"),
+                "manifest.webmanifest": ("application/manifest+json", "no-cache"),
+                "icon-256.png": ("image/png", "public, max-age=86400")}
+        for path, (kind, cache) in want.items():
+            status, head, _ = get(path)
+            self.assertEqual((status, head.get("content-type", "").split(";")[0], head.get("cache-control")), (200, kind, cache), path)
+            etag = head.get("etag")
+            self.assertTrue(etag, path)
+            status, head, body = get(path, b"If-None-Match: " + etag.encode() + b"\r\n")
+            self.assertEqual((status, head.get("cache-control")), (304, cache), path)
+        status, head, _ = get("index.wasm", b"Accept-Encoding: gzip\r\n")
+        self.assertEqual((status, head.get("content-encoding")), (200, "gzip"))
+        self.assertEqual(get("missing.js")[0], 404)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -281,6 +281,8 @@ const CASES = [
   ...require('./saves_cases').CASES,
   // Rounds kept as replays and verified by the desktop verifier.
   ...require('./replay_cases').CASES,
+  // Phones: touch-only rounds, portrait layout, the page's own messages.
+  ...require('./phone_cases').CASES,
 ];
 
 async function main() {

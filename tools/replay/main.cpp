@@ -3,7 +3,8 @@
 //
 //   quillhop-replay verify FILE            prints "score N ticks T" and
 //                                          "speed S seed K version V"; exit 0
-//   quillhop-replay play FILE [--data DIR] the round in a window
+//   quillhop-replay play FILE [--data DIR] the round in a window (through
+//                                          quillhop-replay-view beside it)
 //   quillhop-replay make --speed S --seed N [--ticks T] [--ms M] OUT
 //                                          a round played by a simple bot
 //
@@ -320,17 +321,24 @@ int Make(int speed, long long seed, long long quitAt, int fixedMs, const std::st
     return 0;
 }
 
+// The window is the viewer's, a program beside this one built over the
+// desktop backend: the same game, the same replay code.
 int Play(const char* argv0, const std::string& file, const std::string& data) {
-    std::string path = file;
-    if (!path.empty() && path[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+    std::string self = argv0;
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) self.assign(buf, (size_t)n);
+    size_t cut = self.rfind('/');
+    std::string viewer = (cut == std::string::npos ? std::string(".") : self.substr(0, cut)) + "/quillhop-replay-view";
+    std::vector<const char*> args = {viewer.c_str(), file.c_str()};
+    if (!data.empty()) {
+        args.push_back("--data");
+        args.push_back(data.c_str());
     }
-    ThisGame.WatchOnStart = path;
-    ThisGame.QuitAfterWatch = 1;
-    ThisGame.DataOverride = data;
-    ThisGame.Launch(argv0);
-    return ThisGame.ExitStatus;
+    args.push_back(nullptr);
+    execv(viewer.c_str(), (char* const*)args.data());
+    fprintf(stderr, "quillhop-replay: cannot start %s: %s\n", viewer.c_str(), strerror(errno));
+    return 1;
 }
 
 }  // namespace

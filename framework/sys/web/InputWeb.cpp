@@ -89,6 +89,8 @@ unsigned char KeyHeld[ZOLTSys::kKeyCodes] = {0};
 int MouseHeld[2] = {0, 0};
 double PointerX = 0, PointerY = 0;   // CSS pixels from the canvas's top-left
 long TouchId = -1;                   // the finger acting as the mouse
+int PointerFinger = 0;               // 1: pointer 0 is a finger, not the mouse
+int FingerBegan = 0;                 // a finger touched since the last reading
 int ExtraCount = 0;                  // further fingers down (see OnTouch)
 int PageFocused = 1, PageVisible = 1;
 bool AudioAsked = false;
@@ -145,6 +147,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     int b = e->button == 0 ? 0 : (e->button == 2 ? 1 : -1);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         FirstGesture();
+        PointerFinger = 0;
         if (b >= 0) {
             MouseHeld[b] = 1;
             ASys.Taps.Press(b == 0 ? ZOLTSys::kTapMouseLeft : ZOLTSys::kTapMouseRight);
@@ -175,13 +178,17 @@ struct Finger {
 Finger Extra[ZOLTSys::kPointers - 1];
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) FirstGesture();
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+        FirstGesture();
+        FingerBegan = 1;
+    }
     bool ends = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
     for (int i = 0; i < e->numTouches && i < 32; i++) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && TouchId < 0) {
             TouchId = t.identifier;
+            PointerFinger = 1;
             MouseHeld[0] = 1;
             ASys.Taps.Press(ZOLTSys::kTapMouseLeft);
         }
@@ -323,6 +330,9 @@ void ZOLTSys::ReadInputDevices(InputSnapshot& s) {
     double sx = cssW > 0 ? CanvasWidth / cssW : 1, sy = cssH > 0 ? CanvasHeight / cssH : 1;
     s.CursorX = PointerX * sx;
     s.CursorY = PointerY * sy;
+    s.PointerIsFinger = PointerFinger;
+    s.FingerBegan = FingerBegan;
+    FingerBegan = 0;
     s.Fingers = ExtraCount;
     for (int i = 0; i < ExtraCount; i++) {
         s.FingerX[i] = Extra[i].X * sx;

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "GpuPath.h"
+#include "Backend.h"
 
 namespace {
 

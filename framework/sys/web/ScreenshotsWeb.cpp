@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GpuPath.h"
+#include "Backend.h"
 #include "ZOLTSys.h"
 #include "lodepng.h"
 

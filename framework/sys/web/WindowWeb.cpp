@@ -20,6 +20,10 @@ std::string LastError;
 // The canvas stands for the window: sys code asks only whether there is one.
 char CanvasToken;
 
+// The browser took the context away (webglcontextlost) and has not given
+// it back yet: nothing can be drawn meanwhile.
+bool ContextLost = false;
+
 bool (*LoopPass)() = nullptr;
 void (*LoopDone)() = nullptr;
 
@@ -35,6 +39,22 @@ void LoopFrame() {
     });
 }
 
+EM_BOOL OnContextLost(int, const void*, void*) {
+    ContextLost = true;
+    ASys.Debuglog("Renderer: graphics context lost, waiting for it to come back");
+    return EM_TRUE;   // keeps the context restorable
+}
+
+// Everything made on the old context is gone: textures, buffers and
+// programs are made again, from the pixels kept in memory, by the next
+// render.
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    ContextLost = false;
+    ASys.ForgetTextures();
+    ASys.Debuglog("Renderer: graphics context back, drawing again");
+    return EM_TRUE;
+}
+
 }  // namespace
 
 std::string ZOLTSys::WindowError() { return LastError; }
@@ -43,21 +63,17 @@ std::string ZOLTSys::WindowError() { return LastError; }
 // Audio waits for the player's first key press, click or tap: a browser
 // lets a page make sound only after one.
 void ZOLTSys::SysInit(const char* title) {
-    snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
-    FlushKeys();
-    ViewWidth = 800;
-    TargetScale = 1;
-    WindowLost = 0;
-    WhiteBlock.assign(256, 255);
-    for (float& v : DrawSet) v = 0;
-    DrawSet[27] = 1;
-    for (int i = 0; i < 100; i++) iFrames[i] = -1;
-    isFullscreen = 0;
+    StartState(title);
+    // The page owns full screen (its button) and draws at the canvas's size.
+    WindowChoicesOn = 0;
     SetScreen(800, 600);
     FlushKeys();
     InitFailed = window ? 0 : 1;
     if (InitFailed) {
         fprintf(stderr, "%s: no WebGL context could be made: %s\n", GameTitleSys, LastError.c_str());
+        EM_ASM({
+            if (Module['onNoWebGL']) Module['onNoWebGL']();
+        });
         return;
     }
     Debuglog("Audio starts at the first key press, click or tap");
@@ -86,6 +102,8 @@ void ZOLTSys::SetScreen(int w, int h) {
         return;
     }
     emscripten_webgl_make_context_current(Context);
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_TRUE, OnContextRestored);
     window = reinterpret_cast<GLFWwindow*>(&CanvasToken);
     CanvasWidth = w;
     CanvasHeight = h;
@@ -116,7 +134,8 @@ bool ZOLTSys::BeginTarget(int, int) { return false; }
 void ZOLTSys::EndTarget() {}
 void ZOLTSys::ForgetTarget() {}
 
-// The context is never re-created in a page: nothing to recover.
+// A lost context comes back by itself (OnContextRestored): nothing to
+// re-create here.
 void ZOLTSys::RecoverWindow() {}
 
 // Full screen is the page's button (a browser grants it only from a
@@ -128,6 +147,13 @@ void ZOLTSys::HiResRender() {
 }
 
 void ZOLTSys::Force1920() {}
+
+// The first frame of the game proper is drawn: the page's loading bar goes.
+void ZOLTSys::StartupDone_Sys() {
+    EM_ASM({
+        if (Module['onGameReady']) Module['onGameReady']();
+    });
+}
 
 void ZOLTSys::Close() {
     Debuglog("Closing OpenAL Audio");
@@ -146,7 +172,7 @@ void ZOLTSys::Close() {
 // pixels), so the browser never scales the picture.
 void ZOLTSys::SurfaceSize(int& w, int& h) {
     w = h = 0;
-    if (!window) return;
+    if (!window || ContextLost) return;
     double cssW = 0, cssH = 0;
     if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
     double ratio = emscripten_get_device_pixel_ratio();
@@ -163,6 +189,12 @@ void ZOLTSys::ShowFrame() {}
 
 // Page events arrive between display frames, through the callbacks.
 void ZOLTSys::PollWindowEvents() {}
+
+// A page is closed by the browser, never by the game's own request.
+int ZOLTSys::CloseRequested_Sys() { return 0; }
+
+// A page must not block: the browser paces the loop by display frames.
+void ZOLTSys::SleepMs(int) {}
 
 void ZOLTSys::SwapAndPoll() {}
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "GpuPath.h"
+#include "Backend.h"
 
 namespace {
 

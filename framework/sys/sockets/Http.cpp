@@ -14,29 +14,16 @@
 // wherever the reads split it.
 // Every failed exchange leaves URLGrabbed empty and writes one log line
 // "HTTP: [stage] reason".
-#include <GLFW/glfw3.h>
-#include <pthread.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 
+#include "SocketCalls.h"
 #include "ZOLTSys.h"
-
-extern char** environ;
 
 //------------------------------------------------------------------------
 // [SECTION] Globals of the platform layer
@@ -59,12 +46,12 @@ constexpr size_t kLogTextMax = 120;
 //------------------------------------------------------------------------
 namespace {
 
-// Owns one socket descriptor; closes it on every exit path.
+// Owns one socket; closes it on every exit path.
 struct SocketOwner {
-    int fd = -1;
-    ~SocketOwner() { Reset(-1); }
-    void Reset(int f) {
-        if (fd >= 0) close(fd);
+    net::Socket fd = net::kNoSocket;
+    ~SocketOwner() { Reset(net::kNoSocket); }
+    void Reset(net::Socket f) {
+        if (fd != net::kNoSocket) net::Close(fd);
         fd = f;
     }
 };
@@ -73,7 +60,7 @@ struct SocketOwner {
 struct AddrOwner {
     addrinfo* list = nullptr;
     ~AddrOwner() {
-        if (list) freeaddrinfo(list);
+        if (list) net::FreeAddresses(list);
     }
 };
 
@@ -99,7 +86,7 @@ bool QuitEnded = false;
 const char kQuitFailure[] = "[quit] wait ended: the game is closing";
 
 bool QuitRequested(ZOLTSys& sys) {
-    return sys.QuitSignal_Sys() != 0 || (sys.window && glfwWindowShouldClose(sys.window));
+    return sys.QuitSignal_Sys() != 0 || sys.CloseRequested_Sys() != 0;
 }
 
 // Lets the window system see that the program is alive while an exchange
@@ -121,16 +108,15 @@ int UntilPump(ZOLTSys& sys) { return MsLeft(sys, PumpDue); }
 // Waits for one poll event on fd, at most ms. The window gets its turn
 // every kPumpSliceMs whether or not anything arrives, and a quit request
 // ends the wait (QuitEnded tells). True when the event came.
-bool WaitFor(ZOLTSys& sys, int fd, short events, int ms) {
+bool WaitFor(ZOLTSys& sys, net::Socket fd, bool write, int ms) {
     long long until = sys.ClockMs() + ms;
     for (;;) {
         if (!KeepAnswering(sys)) return false;
         int left = MsLeft(sys, until);
         int turn = UntilPump(sys);
-        pollfd p{fd, events, 0};
-        int r = poll(&p, 1, left < turn ? left : turn);
+        int r = net::Wait(fd, write, left < turn ? left : turn);
         if (r > 0) return KeepAnswering(sys);
-        if (r < 0 && errno != EINTR) return false;
+        if (r < 0) return false;
         if (MsLeft(sys, until) <= 0) return false;
     }
 }
@@ -147,27 +133,17 @@ struct Lookup {
 };
 
 void RunLookup(Lookup& l) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* list = nullptr;
-    int rc = getaddrinfo(l.name.c_str(), l.port.c_str(), &hints, &list);
+    int rc = 0;
+    addrinfo* list = net::Lookup(l.name, l.port, &rc);
     std::lock_guard<std::mutex> lock(l.m);
     if (l.abandoned) {
-        if (list) freeaddrinfo(list);
+        if (list) net::FreeAddresses(list);
     } else {
         l.rc = rc;
         l.list = list;
     }
     l.done = true;
     l.cv.notify_all();
-}
-
-void* LookupThread(void* arg) {
-    std::unique_ptr<std::shared_ptr<Lookup>> held(static_cast<std::shared_ptr<Lookup>*>(arg));
-    RunLookup(**held);
-    return nullptr;
 }
 
 // Resolves name within the deadline. Returns the address list (owned by
@@ -177,16 +153,11 @@ addrinfo* ResolveWithin(ZOLTSys& sys, const std::string& name, const std::string
     auto l = std::make_shared<Lookup>();
     l->name = name;
     l->port = port;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t tid;
-    auto* arg = new std::shared_ptr<Lookup>(l);
-    if (pthread_create(&tid, &attr, LookupThread, arg) != 0) {
-        delete arg;
+    try {
+        std::thread([l] { RunLookup(*l); }).detach();
+    } catch (const std::system_error&) {
         RunLookup(*l);  // no thread to spare: look up in place
     }
-    pthread_attr_destroy(&attr);
 
     std::unique_lock<std::mutex> lock(l->m);
     bool quit = false;
@@ -204,8 +175,8 @@ addrinfo* ResolveWithin(ZOLTSys& sys, const std::string& name, const std::string
         return nullptr;
     }
     if (l->rc != 0 || !l->list) {
-        why = Printable(name, kLogTextMax) + " not found (" + (l->rc ? gai_strerror(l->rc) : "no address") + ")";
-        if (l->list) freeaddrinfo(l->list);
+        why = Printable(name, kLogTextMax) + " not found (" + (l->rc ? net::LookupMessage(l->rc) : std::string("no address")) + ")";
+        if (l->list) net::FreeAddresses(l->list);
         l->list = nullptr;
         return nullptr;
     }
@@ -215,32 +186,15 @@ addrinfo* ResolveWithin(ZOLTSys& sys, const std::string& name, const std::string
 }
 
 // Connects without blocking; waits for the connection at most 3 s (and
-// never past the deadline). 0 connected, else an errno-style reason
-// (ETIMEDOUT when the wait ran out).
-int ConnectNonBlocking(ZOLTSys& sys, int fd, const addrinfo* ai, long long deadline) {
-    int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return 0;
-    if (errno != EINPROGRESS) return errno ? errno : ECONNREFUSED;
+// never past the deadline). 0 connected, else an error code (the time-out
+// code when the wait ran out).
+int ConnectNonBlocking(ZOLTSys& sys, net::Socket fd, const addrinfo* ai, long long deadline) {
+    int r = net::Connect(fd, ai);
+    if (r != net::kInProgress) return r;
     int wait = MsLeft(sys, deadline);
     if (wait > kConnectWaitMs) wait = kConnectWaitMs;
-    if (!WaitFor(sys, fd, POLLOUT, wait)) return ETIMEDOUT;
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno ? errno : ECONNREFUSED;
-    return err;
-}
-
-// Connects the blocking way (bounded by the send time-out Linux applies
-// to connect); 0 connected, else errno.
-int ConnectBlocking(ZOLTSys& sys, int fd, const addrinfo* ai, long long deadline) {
-    int left = MsLeft(sys, deadline);
-    timeval tv{};
-    tv.tv_sec = left / 1000;
-    tv.tv_usec = (left % 1000) * 1000 + (left > 0 ? 0 : 1000);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return 0;
-    return errno ? errno : ECONNREFUSED;
+    if (!WaitFor(sys, fd, true, wait)) return net::TimedOut();
+    return net::ConnectResult(fd);
 }
 
 }  // namespace
@@ -274,43 +228,39 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
     if (QuitEnded) return kQuitFailure;
     if (!addrs.list) return "[lookup] " + why;
 
+    int started = net::Start();
+    if (started) return "[connect] " + net::Message(started);
     SocketOwner sock;
-    int err = ETIMEDOUT;
+    int err = net::TimedOut();
     bool connected = false;
-    for (addrinfo* ai = addrs.list; ai && !connected && MsLeft(sys, deadline) > 0; ai = ai->ai_next) {
-        int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0) {
-            err = errno;
-            continue;
-        }
+    for (const addrinfo* ai = addrs.list; ai && !connected && MsLeft(sys, deadline) > 0; ai = net::Next(ai)) {
+        net::Socket fd = net::Open(ai, &err);
+        if (fd == net::kNoSocket) continue;
         sock.Reset(fd);
-        err = nonBlocking ? ConnectNonBlocking(sys, fd, ai, deadline) : ConnectBlocking(sys, fd, ai, deadline);
+        err = nonBlocking ? ConnectNonBlocking(sys, fd, ai, deadline) : net::ConnectBlocking(fd, ai, MsLeft(sys, deadline));
         connected = err == 0;
         if (QuitEnded) return kQuitFailure;
     }
     if (!connected) {
-        if (err == ETIMEDOUT || err == EINPROGRESS || err == EAGAIN)
+        if (err == net::TimedOut() || err == net::kInProgress || err == net::kAgain)
             return "[connect] no connection to " + where + " within " +
                    std::to_string((budget < kConnectWaitMs ? budget : kConnectWaitMs) / 1000) + " s";
-        return "[connect] " + where + ": " + strerror(err);
+        return "[connect] " + where + ": " + net::Message(err);
     }
-    int flags = fcntl(sock.fd, F_GETFL, 0);
-    fcntl(sock.fd, F_SETFL, flags | O_NONBLOCK);
 
     // Send the whole request, waiting for room within the deadline.
     size_t sent = 0;
     while (sent < request.size()) {
-        ssize_t n = send(sock.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        long n = net::Send(sock.fd, request.data() + sent, (long)(request.size() - sent));
         if (n > 0) {
             sent += (size_t)n;
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && MsLeft(sys, deadline) > 0 &&
-            WaitFor(sys, sock.fd, POLLOUT, MsLeft(sys, deadline)))
+        if (n == net::kAgain && MsLeft(sys, deadline) > 0 && WaitFor(sys, sock.fd, true, MsLeft(sys, deadline)))
             continue;
         if (QuitEnded) return kQuitFailure;
         if (MsLeft(sys, deadline) <= 0) return "[timeout] request not sent within the deadline";
-        return std::string("[send] ") + strerror(errno);
+        return "[send] " + net::Message(n == net::kAgain ? net::TimedOut() : net::ErrorOf(n));
     }
 
     // Read until the server closes, the reply is complete by its own
@@ -322,7 +272,7 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
         if (left <= 0)
             return "[timeout] no complete reply within " + std::to_string(budget / 1000) + " s (" +
                    std::to_string(website_HTML.size()) + " bytes read)";
-        if (!WaitFor(sys, sock.fd, POLLIN, left < kReceiveWaitMs ? left : kReceiveWaitMs)) {
+        if (!WaitFor(sys, sock.fd, false, left < kReceiveWaitMs ? left : kReceiveWaitMs)) {
             if (QuitEnded) return kQuitFailure;
             if (MsLeft(sys, deadline) <= 0) continue;  // reported above
             return "[timeout] server silent for " + std::to_string(kReceiveWaitMs / 1000) + " s (" +
@@ -332,12 +282,12 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
         // a larger one.
         size_t want = sizeof webBuffer;
         if (cap + 1 - website_HTML.size() < want) want = cap + 1 - website_HTML.size();
-        ssize_t n = recv(sock.fd, webBuffer, want, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        long n = net::Recv(sock.fd, webBuffer, (long)want);
+        if (n == net::kAgain) continue;
         if (n < 0) {
             // A reset after a complete reply loses nothing.
             if (sys.URLReplyComplete(website_HTML)) break;
-            return std::string("[reply] connection lost: ") + strerror(errno) + " (" +
+            return "[reply] connection lost: " + net::Message(net::ErrorOf(n)) + " (" +
                    std::to_string(website_HTML.size()) + " bytes read)";
         }
         if (n == 0) break;
@@ -376,9 +326,9 @@ void ZOLTSys::URLDataOld(std::string host, std::string pathAndQuery) {
 //------------------------------------------------------------------------
 // [SECTION] Browser
 //------------------------------------------------------------------------
-// Runs xdg-open with the address as its one argument (no shell, so no
-// character of the address is ever interpreted); returns its exit status,
-// -1 when it could not run or the address was refused.
+// Opens the address in the user's browser; returns the opener's exit
+// status, -1 when it could not run or the address was refused (so no
+// character of an address is ever taken as an option or a command).
 int ZOLTSys::OpenBrowser_Sys(std::string address) {
     bool ok = !address.empty() && address[0] != '-';
     for (unsigned char c : address)
@@ -388,17 +338,8 @@ int ZOLTSys::OpenBrowser_Sys(std::string address) {
         return -1;
     }
     fflush(stdout);
-    char prog[] = "xdg-open";
-    std::string arg = address;
-    char* argv[] = {prog, &arg[0], nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
-        Debuglog("Browser: [xdg-open] could not be started");
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string failure;
+    int status = net::OpenBrowser(address, failure);
+    if (!failure.empty()) Debuglog(("Browser: " + failure).c_str());
+    return status;
 }

@@ -1,4 +1,4 @@
-// Platform.cpp - where the program's data and the player's files live, and
+// Folders.cpp - where the program's data and the player's files live, and
 // the quit signals.
 //
 // Notes: finding the folders is split in two: reading the facts from the
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "Backend.h"
 #include "ZOLTSys.h"
 
 //------------------------------------------------------------------------
@@ -154,18 +155,13 @@ ZOLTSys::FolderChoice ZOLTSys::LocateFolders_Sys(const char* argv0, int& err) {
     return c;
 }
 
-// Text for an errno value as the player reads it.
-std::string ZOLTSys::ErrorText(int err) {
+std::string osys::PlayerReason(int err) {
     switch (err) {
-    case 0: return "";
     case ENOSPC: case EDQUOT: return "disk full";
     case EROFS: return "read-only disk";
     case EACCES: case EPERM: return "folder not writable";
-    default: break;
+    default: return "";
     }
-    std::string s = strerror(err);
-    if (!s.empty()) s[0] = (char)tolower((unsigned char)s[0]);
-    return s;
 }
 
 //------------------------------------------------------------------------

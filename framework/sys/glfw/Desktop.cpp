@@ -1,7 +1,19 @@
 // Desktop.cpp - the desktop's halves of what a browser does differently:
-// the score exchange runs to its end inside its start call, and the
-// player's files are lasting as soon as they are written.
+// the loop may sleep, the score exchange runs to its end inside its start
+// call, and the player's files are lasting as soon as they are written.
+#include <chrono>
+#include <thread>
+
 #include "ZOLTSys.h"
+
+//------------------------------------------------------------------------
+// [SECTION] Pacing
+//------------------------------------------------------------------------
+// Sleeps ms milliseconds (nothing for 0 or less).
+void ZOLTSys::SleepMs(int ms) {
+    if (ms <= 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 //------------------------------------------------------------------------
 // [SECTION] Score exchange

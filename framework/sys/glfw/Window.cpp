@@ -115,26 +115,14 @@ static void PlaceOnMonitor(GLFWwindow* window, GLFWmonitor* monitor, const GLFWv
 // Start-up: window system, draw state, a small window while the audio
 // device starts, then the 800 x 600 game window.
 void ZOLTSys::SysInit(const char* title) {
-    snprintf(GameTitleSys, sizeof GameTitleSys, "%s", title ? title : "");
-    FlushKeys();
-    ViewWidth = 800;
-    TargetScale = 1;
+    StartState(title);
     // NOTE: the callback goes in before glfwInit so the reason an init
     // fails (no DISPLAY, say) is kept too.
     InStartup = 1;
     HeldError.clear();
-    WindowLost = 0;
     glfwSetErrorCallback(error_callback);
     GlfwReady = glfwInit() ? 1 : 0;
     if (!GlfwReady) Debuglog("Initialisation Failed");
-    WhiteBlock.assign(256, 255);
-    for (float& v : DrawSet) v = 0;
-    DrawSet[27] = 1;
-    for (int i = 0; i < 100; i++) iFrames[i] = -1;
-    isFullscreen = 0;
-    WindowShown = 0;
-    WindowedW = 800;
-    WindowedH = 600;
     // The small window only holds a context while the audio device
     // starts: it is never shown, so nothing flashes up before the game.
     MakingStandIn = 1;
@@ -309,6 +297,9 @@ void ZOLTSys::HiResRender() {
 // Kept for games that call it; it has no effect.
 void ZOLTSys::Force1920() {}
 
+// A desktop window shows its loading screen itself: nothing to tell.
+void ZOLTSys::StartupDone_Sys() {}
+
 // Shutdown: audio first, then the window and the window system.
 void ZOLTSys::Close() {
     Debuglog("Closing OpenAL Audio");
@@ -338,6 +329,8 @@ void ZOLTSys::ShowFrame() {
     glfwSwapInterval(1);
     glfwSwapBuffers(window);
 }
+
+int ZOLTSys::CloseRequested_Sys() { return window && glfwWindowShouldClose(window) ? 1 : 0; }
 
 // Lets the window system deliver its events to the callbacks.
 void ZOLTSys::PollWindowEvents() {

@@ -409,7 +409,7 @@ void ZOLTSys::GetWAV(int slot, const char* path) {
         if (err != AL_NO_ERROR) LogF("Generate Buffer Error %i", err);
     }
 
-    FILE* f = fopen(path, "rb");
+    FILE* f = OpenForReading(path);
     if (!f) {
         Debuglog(fstrSys("Error Opening Wave - %s", path));
         return;
@@ -591,7 +591,7 @@ void ZOLTSys::PlayMusic_Ogg_Sys(const char* path, int loop) {
     MusicPlaying = kMusicNone;
     MusicBufferTo = 0;
     MusicLoop = loop;
-    MusicFile = fopen(path, "rb");
+    MusicFile = OpenForReading(path);
     if (!MusicFile) {
         Debuglog("Error Opening Ogg");
         return;
@@ -624,7 +624,7 @@ void ZOLTSys::PlayMusic_Wav_Sys(const char* path, int loop) {
     MusicPlaying = kMusicNone;
     MusicBufferTo = 0;
     MusicLoop = loop;
-    MusicFile = fopen(path, "rb");
+    MusicFile = OpenForReading(path);
     if (!MusicFile) {
         Debuglog(fstrSys("Error Opening Wave - %s", path));
         return;
@@ -664,7 +664,7 @@ void ZOLTSys::PlayMusic_Wav_Sys(const char* path, int loop) {
 // reported in the words of the kind its name suggests.
 void ZOLTSys::PlayMusic_Sys(const char* path, int loop) {
     char head[4] = {0, 0, 0, 0};
-    FILE* f = fopen(path, "rb");
+    FILE* f = OpenForReading(path);
     if (f) {
         if (fread(head, 1, sizeof head, f) != sizeof head) head[0] = 0;
         fclose(f);

@@ -8,18 +8,17 @@
 // The file is written under a temporary name and renamed, so a file that
 // exists is complete. The log lines are written by the render thread.
 #include <lodepng.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "GpuPath.h"
+#include "Backend.h"
+#include "FileHelpers.h"
 #include "ZOLTSys.h"
 
 namespace {
@@ -74,10 +73,12 @@ unsigned WriteShot(const Shot& s, std::vector<unsigned char>& upright) {
     unsigned err = lodepng::encode(png, upright, (unsigned)s.w, (unsigned)s.h);
     if (err) return err;
     std::string part = s.path + ".part";
-    err = lodepng::save_file(png, part);
+    err = SaveFileBytes(part.c_str(), png);
     if (err) return err;
-    if (rename(part.c_str(), s.path.c_str()) != 0) {
-        remove(part.c_str());
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::u8path(part), std::filesystem::u8path(s.path), ec);
+    if (ec) {
+        std::filesystem::remove(std::filesystem::u8path(part), ec);
         return 79;   // the encoder's code for "cannot write the file"
     }
     return 0;
@@ -85,7 +86,7 @@ unsigned WriteShot(const Shot& s, std::vector<unsigned char>& upright) {
 
 void WorkerLoop(Writer* w) {
     // Below the game's own thread, so a busy machine slows the files first.
-    setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10);
+    osys::LowerThreadPriority();
     std::vector<unsigned char> upright;
     std::unique_lock<std::mutex> hold(w->lock);
     for (;;) {
