@@ -18,12 +18,17 @@ HTTP, without the site's per-address limits; CPU is the service's), then
 directly with 2,000 idle connections held open and one client sending a
 request one byte a second, then submissions while gunicorn's master gets a
 SIGHUP (a reload) every few seconds ("failed" counts requests without a
-reply). Every line carries the load average (/proc/loadavg) at its end.
+reply), then fetches while a steady stream of bot rounds is uploaded and
+verified (--uploaders clients, each uploading again as soon as it has its
+answer): fetch p99 next to the rounds verified and turned away (503) per
+second, and the verifier's CPU time per round. Every line carries the load
+average (/proc/loadavg) at its end.
 
     bench/scores/run.py [--build build] [--seconds 8] [--players 100000]
                         [--workers 2] [--db sqlite,postgres] [--sync FULL|NORMAL]
                         [--conns 1,16,64] [--idle 2000] [--reloads 2]
-                        [--sections nginx,idle,reload]
+                        [--sections nginx,idle,reload,verify]
+                        [--uploaders 2] [--round-minutes 10]
 """
 import argparse
 import os
@@ -40,7 +45,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "service"))
-from harness import (GAME, KEYWORD, ROOT, Postgres, Service, free_port, query, wait_for)  # noqa: E402
+from harness import (GAME, KEYWORD, ROOT, VERIFIER, Postgres, Round, Service, exchange, free_port, query,  # noqa: E402
+                     upload_raw, wait_for)
 from quillhop_scores import protocol, store  # noqa: E402
 
 NAMES = ["P%06d" % i for i in range(1000000)]
@@ -170,6 +176,51 @@ class Trickle:
         self.thread.join()
 
 
+class Uploads:
+    """Clients uploading a round back to back, each once it has its answer."""
+
+    def __init__(self, port, rounds):
+        self.stop = threading.Event()
+        self.codes = {}
+        self.lock = threading.Lock()
+        self.threads = [threading.Thread(target=self.run, args=(port, i, r), daemon=True)
+                        for i, r in enumerate(rounds)]
+        for t in self.threads:
+            t.start()
+
+    def run(self, port, i, rnd):
+        raw = upload_raw(ident(10_000_000 + i), "UPLOADER%d" % i, rnd.scores(), rnd.data)
+        while not self.stop.is_set():
+            try:
+                status = exchange(port, raw)[0]
+            except OSError:
+                status = 0
+            with self.lock:
+                self.codes[status] = self.codes.get(status, 0) + 1
+
+    def take(self):
+        with self.lock:
+            codes, self.codes = self.codes, {}
+        return codes
+
+    def close(self):
+        self.stop.set()
+        for t in self.threads:
+            t.join()
+
+
+def verifier_cpu(rnd, times=3):
+    """CPU seconds of one verification of the round, the least of a few."""
+    best = None
+    for _ in range(times):
+        before = os.times()
+        subprocess.run([VERIFIER, "verify", rnd.path], check=True, stdout=subprocess.DEVNULL)
+        after = os.times()
+        cpu = after.children_user + after.children_system - before.children_user - before.children_system
+        best = cpu if best is None else min(best, cpu)
+    return best
+
+
 def run_nginx(folder, name, http, port, what):
     """Starts nginx with `http` as its http block's content (temporary
     files and logs in folder, prefixed name), waits until it listens on
@@ -268,8 +319,10 @@ def main():
     ap.add_argument("--conns", default="1,16,64")
     ap.add_argument("--idle", type=int, default=2000, help="idle connections held during the +idle rows")
     ap.add_argument("--reloads", type=float, default=2.0, help="seconds between SIGHUPs in the +reload rows")
-    ap.add_argument("--sections", default="nginx,idle,reload",
-                    help="which of the rows after the connection levels to run (nginx, idle, reload)")
+    ap.add_argument("--sections", default="nginx,idle,reload,verify",
+                    help="which of the rows after the connection levels to run (nginx, idle, reload, verify)")
+    ap.add_argument("--uploaders", type=int, default=2, help="clients uploading rounds back to back (verify rows)")
+    ap.add_argument("--round-minutes", type=float, default=10, help="length asked of the uploaded bot rounds")
     args = ap.parse_args()
     loadgen = os.path.join(args.build, "bench", "scores_loadgen")
     if not os.path.exists(loadgen):
@@ -297,7 +350,9 @@ def main():
                 svc = Service(folder, db, ["--workers", str(args.workers)],
                               requests_per_minute=0, writes_per_hour=10 ** 9,
                               score_cap="999999999,999999999,999999999", sqlite_synchronous=args.sync,
-                              warnings_per_minute=0)
+                              warnings_per_minute=0, verifier=VERIFIER, refused_uploads_per_minute=0,
+                              # The prefilled scores are plain ones: show them.
+                              online_tables="plain")
                 procs.append(svc)
                 name = kind if len(workers) == 1 else "%s/%s" % (kind, worker)
                 backends.append(Backend(name, db, svc, scores))
@@ -398,12 +453,38 @@ def main():
             print("#   %s: %d reloads, %d requests without a reply (CPU per request not comparable: the"
                   " workers were replaced)" % (b.name, reloader.close(), s["failed"]))
 
+        if "verify" in sections and args.uploaders > 0:
+            if not os.access(VERIFIER, os.X_OK):
+                sys.exit("build the verifier first: cmake --build %s --target quillhop-replay" % args.build)
+            ticks = int(args.round_minutes * 60 * 60)
+            # The bot's rounds end when it is caught: the longest of a few.
+            made = [max((Round(folder, 1 + i % 3, 100 + 20 * i + k, ticks) for k in range(20)), key=lambda r: r.ticks)
+                    for i in range(args.uploaders)]
+            print("# with %d clients uploading rounds back to back (%s ticks, %s bytes; verifying the first takes"
+                  " %.3f s of CPU):" % (args.uploaders, "/".join(str(r.ticks) for r in made),
+                                        "/".join(str(len(r.data)) for r in made), verifier_cpu(made[0])))
+        for b in backends if "verify" in sections and args.uploaders > 0 else []:
+            ups = Uploads(b.svc.port, made)
+            wait_for(lambda: ups.codes, "the first upload to be answered")
+            ups.take()
+            t0 = time.monotonic()
+            figures[(b.name, "verify", top)] = fetch_row(b, top, "+verify")
+            codes = ups.take()
+            span = time.monotonic() - t0
+            ups.close()
+            print("#   %s: meanwhile %.1f rounds verified a second, %.1f turned away (503) a second, other answers"
+                  " %s; load average %s" % (b.name, codes.get(200, 0) / span, codes.get(503, 0) / span,
+                                            {k: v for k, v in codes.items() if k not in (200, 503)} or "none",
+                                            loadavg()))
+
         print("# at %d connections:" % top)
         for b in backends:
             f, s = figures[(b.name, "fetch", top)], figures[(b.name, "submit", top)]
             i = figures.get((b.name, "idle", top), {"p99": float("nan")})
-            print("#   %s: fetch p99 %.1f ms, with %d idle connections %.1f ms (goal 100); submit %.0f/s p99 %.1f ms"
-                  " (goal 250)" % (b.name, f["p99"], args.idle, i["p99"], s["rps"], s["p99"]))
+            v = figures.get((b.name, "verify", top), {"p99": float("nan")})
+            print("#   %s: fetch p99 %.1f ms, with %d idle connections %.1f ms, while rounds are verified %.1f ms"
+                  " (goal 100); submit %.0f/s p99 %.1f ms (goal 250)"
+                  % (b.name, f["p99"], args.idle, i["p99"], v["p99"], s["rps"], s["p99"]))
         for worker in workers:
             sq = [b for b in backends if b.name in ("sqlite", "sqlite/" + worker)]
             pq = [b for b in backends if b.name in ("postgres", "postgres/" + worker)]

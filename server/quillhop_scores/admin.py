@@ -3,7 +3,10 @@
     quillhop-scoreadmin (--db DATABASE | --config FILE) COMMAND ...
     python3 -m quillhop_scores.admin ...   (the same, without installing)
 
-    top [--count N]             the top of each speed: rank, score, name, identity
+    top [--count N] [--plain]   the top of each speed as the online tables show it:
+                                rank, score, name, identity; with online_tables=
+                                verified (the default) the verified scores,
+                                --plain (or online_tables=plain) every score
     remove --id ID | --name N   remove an identity (or every identity going by a
                                 name) with its scores
     ban --id ID | --name N      remove, and refuse its submissions from now on
@@ -30,7 +33,7 @@ import os
 import sys
 import time
 
-from . import backup, config, protocol, store
+from . import backup, config, protocol, replays, store
 
 
 def main(argv=None):
@@ -41,6 +44,7 @@ def main(argv=None):
     sub = ap.add_subparsers(dest="command", required=True)
     top = sub.add_parser("top")
     top.add_argument("--count", type=int, default=10)
+    top.add_argument("--plain", action="store_true", help="every score, verified or not")
     for name in ("remove", "ban", "unban"):
         p = sub.add_parser(name)
         who = p.add_mutually_exclusive_group(required=True)
@@ -53,13 +57,20 @@ def main(argv=None):
     args = ap.parse_args(argv)
 
     database = args.db
+    mode = "verified"
     if args.config:
-        database = config.database_of(args.config)
+        conf = config.read_config(args.config)
+        database = conf.get("database", "") or config.DEFAULT_DATABASE
+        mode = conf.get("online_tables", "") or mode
+    if getattr(args, "plain", False):
+        mode = "plain"
     logging.basicConfig(level=logging.INFO, format="%(name)s: %(message)s")
     try:
         if args.command == "restore":
             return restore(database, args.file)
         db = store.open_store(database, create=False)
+        if mode == "verified":
+            db.top_query = replays.TOP
         return run(db, args)
     except (OSError, ValueError) as e:
         print("scoreadmin: %s" % e, file=sys.stderr)

@@ -17,14 +17,15 @@ import logging
 import threading
 import time
 
-from . import metrics, protocol, store
+from . import metrics, protocol, replays, store
 from .config import Settings  # noqa: F401 (the application's settings)
 from .logs import LimitedWarnings
 
 log = logging.getLogger(__name__)
 
-REASONS = {200: "OK", 204: "No Content", 400: "Bad Request", 403: "Forbidden", 404: "Not Found",
-           405: "Method Not Allowed", 413: "Payload Too Large", 429: "Too Many Requests",
+REASONS = {200: "OK", 204: "No Content", 400: "Bad Request", 403: "Forbidden", 404: "Not Found", 408: "Request Timeout",
+           405: "Method Not Allowed", 409: "Conflict", 411: "Length Required", 413: "Payload Too Large",
+           422: "Unprocessable Entity", 429: "Too Many Requests",
            500: "Internal Server Error", 503: "Service Unavailable", 505: "HTTP Version Not Supported"}
 CHUNK = 64
 VERSIONS = ("HTTP/1.0", "HTTP/1.1")
@@ -66,6 +67,8 @@ def accepted_line(addr, record, change):
 
 def make_app(settings, db=None):
     db = db or store.open_store(settings.database, settings.rules, settings.synchronous)
+    replays.add_hooks(db, settings.replays)
+    uploads = replays.Uploads(settings, db)
     limit = AddressLimit(settings.requests_per_minute)
     warnings = LimitedWarnings(log, settings.warnings_per_minute)
     metrics.add_queue("writes", lambda: db.pending)
@@ -145,8 +148,14 @@ def make_app(settings, db=None):
         if environ.get("SERVER_PROTOCOL", "HTTP/1.1") not in VERSIONS:
             return refuse(start_response, addr, 505, "only HTTP/1.0 and HTTP/1.1 are served")
         if method == "OPTIONS":
-            return answer(start_response, 204, "", [("Access-Control-Allow-Methods", "GET, OPTIONS"),
+            return answer(start_response, 204, "", [("Access-Control-Allow-Methods", "GET, POST, OPTIONS"),
                                                      ("Access-Control-Max-Age", "86400")])
+        if path == "/Replay.php" and method in ("GET", "POST"):
+            if not limit.allow(addr, time.time()):
+                return refuse(start_response, addr, 429, "too many requests from one address")
+            status, body, kind = (uploads.upload if method == "POST" else uploads.download)(environ, addr)
+            extra = [("Retry-After", "60")] if status == 503 else []
+            return answer(start_response, status, body, extra, kind)
         if method != "GET":
             return refuse(start_response, addr, 405, "only GET is served")
         if environ.get("CONTENT_LENGTH", "") not in ("", "0") or environ.get("HTTP_TRANSFER_ENCODING"):
@@ -172,6 +181,9 @@ def make_app(settings, db=None):
         return body
 
     application.store = db
+    application.uploads = uploads
+    application.max_body = settings.replays.max_bytes
+    application.refused = uploads.refuse
     application.allow_origin = settings.allow_origin
     return application
 

@@ -4,7 +4,7 @@ config works, as it holds keyword=) with overrides from the command line.
 deploy/scores.cfg is the commented template of every setting.
 """
 
-from . import protocol
+from . import protocol, verify
 
 DEFAULT_DATABASE = "scores.sqlite3"
 
@@ -63,12 +63,36 @@ class Settings:
         # At most this many warnings a minute per kind (refusals, client
         # errors) reach the log; the rest are counted and summed up.
         self.warnings_per_minute = number("warnings_per_minute", 60)
+        self.replays = ReplaySettings(conf, number)
 
     @classmethod
     def from_file(cls, path, **overrides):
         conf = read_config(path)
         conf.update({k: str(v) for k, v in overrides.items() if v is not None})
         return cls(conf)
+
+
+class ReplaySettings:
+    """Uploads of rounds and their verification (replays.py, verify.py)."""
+
+    def __init__(self, conf, number):
+        self.mode = conf.get("online_tables", "") or "verified"
+        if self.mode not in ("verified", "plain"):
+            raise ValueError("online_tables= must be verified or plain")
+        self.verifier = conf.get("verifier", "") or verify.default_verifier()
+        self.max_bytes = number("replay_max_bytes", 64 * 1024)
+        self.cpu_seconds = number("verify_cpu_seconds", 5)
+        self.memory_mb = number("verify_memory_mb", 512)
+        self.wall_seconds = number("verify_timeout", 15)
+        self.running = number("verify_concurrency", 1)
+        self.waiting = number("verify_queue", 3)
+        self.nice = number("verify_nice", 10)
+        self.refused_per_address = number("refused_uploads_per_minute", 10)
+        self.folder = conf.get("upload_folder", "") or None
+        if not 1 <= self.running <= 64 or self.waiting > 1024:
+            raise ValueError("verify_concurrency= must be 1 to 64 and verify_queue= at most 1024")
+        if self.cpu_seconds < 1 or self.wall_seconds < 1 or self.memory_mb < 16:
+            raise ValueError("verify_cpu_seconds=, verify_timeout= must be at least 1, verify_memory_mb= 16")
 
 
 def database_of(path):

@@ -40,9 +40,16 @@ multiprocess = None
 
 
 def child_exit(server, worker):
-    # The exited worker's live gauges (queue lengths) leave the sum.
-    if multiprocess is not None and os.path.isdir(metrics_dir):
-        multiprocess.mark_process_dead(worker.pid, metrics_dir)
+    # The exited worker's live gauges (queue lengths) leave the sum. At
+    # shutdown the folder (or the module's globals) may already be gone:
+    # then there is no sum left to correct.
+    folder = metrics_dir
+    if multiprocess is None or not folder or not os.path.isdir(folder):
+        return
+    try:
+        multiprocess.mark_process_dead(worker.pid, folder)
+    except OSError:
+        pass
 
 
 def on_exit(server):

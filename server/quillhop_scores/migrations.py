@@ -108,3 +108,19 @@ def name_ban_keys(db, c):
             db.run(c, "INSERT INTO name_bans (name_key, name) VALUES (?, ?) ON CONFLICT (name_key) DO NOTHING",
                    (key, name))
     db.run(c, "DROP TABLE banned_names")
+
+
+@migration(3, "verified rounds, the best of each identity and speed, and who uploaded each round first")
+def verified_rounds(db, c):
+    db.run(c, "CREATE TABLE replays ("
+              " player TEXT NOT NULL, speed INTEGER NOT NULL, score BIGINT NOT NULL, ticks BIGINT NOT NULL,"
+              " round TEXT NOT NULL, version TEXT NOT NULL, name TEXT NOT NULL, at BIGINT NOT NULL,"
+              " data %s NOT NULL, PRIMARY KEY (player, speed))" % db.blob)
+    # The verified top five of a speed reads five entries of this index.
+    db.run(c, "CREATE INDEX replays_rank ON replays (speed, score DESC, at, player)")
+    # A round is its speed, the random-number state it starts from (the
+    # verifier's seed token) and its outcome: the game seeds from its own
+    # clock, so two players' rounds may start alike, but not also end alike.
+    db.run(c, "CREATE TABLE rounds ("
+              " speed INTEGER NOT NULL, round TEXT NOT NULL, ticks BIGINT NOT NULL, score BIGINT NOT NULL,"
+              " player TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (speed, round, ticks, score))")

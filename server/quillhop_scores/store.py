@@ -31,11 +31,14 @@ TOP_ALL = " UNION ALL ".join(
     " ORDER BY score DESC, at LIMIT 5) t JOIN players p ON p.player = t.player ORDER BY t.score DESC, t.at) t%d"
     % (s, s, s) for s in range(1, protocol.SPEEDS + 1))
 
+# Whether an identity has verified rounds (replays.py): its name then follows them.
+VERIFIED = "EXISTS (SELECT 1 FROM replays r WHERE r.player = p.player)"
 LOOK = ("SELECT (SELECT 1 FROM name_bans WHERE name_key = ?), p.name, p.renamed_at, p.banned, p.writes_since, p.writes, "
+        + VERIFIED + ", "
         + ", ".join("(SELECT score FROM best WHERE player = ? AND speed = %d)" % s for s in range(1, protocol.SPEEDS + 1))
         + " FROM (SELECT 1) one LEFT JOIN players p ON p.player = ?")
 
-LOCKED_LOOK_MANY = ("SELECT p.player, p.name, p.renamed_at, p.banned, p.writes_since, p.writes, "
+LOCKED_LOOK_MANY = ("SELECT p.player, p.name, p.renamed_at, p.banned, p.writes_since, p.writes, " + VERIFIED + ", "
                     + ", ".join("(SELECT score FROM best b WHERE b.player = p.player AND b.speed = %d)" % s
                                 for s in range(1, protocol.SPEEDS + 1)).replace("%", "%%")
                     + " FROM players p WHERE p.player IN (%s) ORDER BY p.player")
@@ -137,6 +140,9 @@ class Store:
     request's)."""
     placeholder = "?"
     begin = "BEGIN"
+    # The queries of the online tables; replays.add_hooks sets the verified ones.
+    top_all = TOP_ALL
+    top_query = TOP
     lock = ""
 
     def __init__(self, rules=None, connections=16):
@@ -234,7 +240,7 @@ class Store:
             with self.connection() as c:
                 return self.tables(c)
         out = {s: [] for s in range(1, protocol.SPEEDS + 1)}
-        for speed, name, score in self.run(c, TOP_ALL).fetchall():
+        for speed, name, score in self.run(c, self.top_all).fetchall():
             out[speed].append((name, score))
         return out
 
@@ -244,8 +250,8 @@ class Store:
     def first_look(self, c, record):
         """look() and whether the name is banned, in one round trip."""
         r = self.run(c, LOOK, (name_key(record["name"]),) + (record["id"],) * (protocol.SPEEDS + 1)).fetchone()
-        row = None if r[1] is None else r[1:6]
-        stored = {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[6:]) if v is not None}
+        row = None if r[1] is None else r[1:7]
+        stored = {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[7:]) if v is not None}
         return bool(r[0]), row, stored
 
     def plan(self, record, row, stored, now):
@@ -254,7 +260,7 @@ class Store:
         if row is None:
             return True, False, raises
         rename = False
-        if row[0] != record["name"]:
+        if row[0] != record["name"] and not row[5]:
             # A new name only with a record that knows every score the
             # identity already holds, and not more often than the interval:
             # one captured request cannot keep renaming another player.
@@ -281,8 +287,7 @@ class Store:
                 raise Refused(403, "banned identity")
             new, rename, raises = self.plan(record, row, stored, now)
             if not (new or rename or raises):
-                note = "name change refused" if row[0] != record["name"] else ""
-                return self.cached_tables(c), Change(note=note)
+                return self.cached_tables(c), Change(note=self.name_note(row, record, rename))
         # The connection goes back while the submission waits for its batch.
         with self.pending_lock:
             self.pending += 1
@@ -291,6 +296,23 @@ class Store:
         finally:
             with self.pending_lock:
                 self.pending -= 1
+
+    def transaction(self, c, body):
+        """body() in one transaction of its own; returns the tables read in
+        it, and what body returned."""
+        self.run(c, self.begin)
+        try:
+            result = body()
+            tables = self.tables(c)
+            self.run(c, "COMMIT")
+        except BaseException:
+            self.rollback(c)
+            raise
+        self.wrote(c)
+        return tables, result
+
+    def binary(self, data):
+        return data
 
     def write_batch(self, batch):
         """Writes the submissions that queued up together in one
@@ -304,7 +326,7 @@ class Store:
             with self.connection() as c:
                 for attempt in range(3):
                     try:
-                        changes, tables = self.blocking(self.transaction, c, batch)
+                        changes, tables = self.blocking(self.batch_transaction, c, batch)
                         break
                     except Conflict:
                         if attempt == 2:
@@ -329,7 +351,7 @@ class Store:
     def wrote(self, c):
         pass
 
-    def transaction(self, c, batch):
+    def batch_transaction(self, c, batch):
         """One attempt at the batch's transaction: (changes, tables)."""
         for w in batch:
             w.error = None
@@ -342,6 +364,21 @@ class Store:
             self.rollback(c)
             raise
         return changes, tables
+
+    def write(self, c, record, now):
+        """One submission's part of a transaction the caller runs (a
+        verified round's): its Change, or Refused."""
+        w = Waiter(record, now)
+        change = self.write_all(c, [w])[0]
+        if w.error is not None:
+            raise w.error
+        return change
+
+    @staticmethod
+    def name_note(row, record, rename):
+        if row[0] == record["name"] or rename:
+            return ""
+        return "name change refused" + (" (the name follows its verified rounds)" if row[5] else "")
 
     def blocking(self, fn, *args):
         return fn(*args)
@@ -368,7 +405,8 @@ class Store:
                     if self.rules.writes_per_hour < 1:
                         raise Refused(429, "too many new scores from one identity")
                     _, _, raises = self.plan(record, None, {}, now)
-                    row = new[ident] = [record["name"], now, 0, now, 1]
+                    # name, renamed_at, banned, writes_since, writes, verified
+                    row = new[ident] = [record["name"], now, 0, now, 1, False]
                     change = Change(True, raises)
                 else:
                     if row[2]:
@@ -385,13 +423,13 @@ class Store:
                     if writes > self.rules.writes_per_hour:
                         raise Refused(429, "too many new scores from one identity")
                     name, renamed_at = (record["name"], now) if rename else (row[0], row[1])
-                    row = [name, renamed_at, row[2], since, writes]
+                    note = self.name_note(row, record, rename)
+                    row = [name, renamed_at, row[2], since, writes, row[5]]
                     if ident in new:
                         new[ident] = row
                     else:
                         changed[ident] = row
-                    change = Change(True, raises, "name change refused"
-                                    if row[0] != record["name"] else "")
+                    change = Change(True, raises, note)
             except Refused as e:
                 w.error = e
                 changes.append(None)
@@ -407,7 +445,7 @@ class Store:
             inserted = self.run(c, "INSERT INTO players (player, name, renamed_at, banned, writes_since, writes) VALUES "
                                 + ", ".join(["(?, ?, ?, ?, ?, ?)"] * len(rows))
                                 + " ON CONFLICT (player) DO NOTHING RETURNING player",
-                                tuple(v for ident, row in rows for v in [ident] + row)).fetchall()
+                                tuple(v for ident, row in rows for v in [ident] + row[:5])).fetchall()
             if len(inserted) != len(rows):
                 # Another server stored one of them since we looked: the
                 # caller runs the batch again, finding them stored.
@@ -434,14 +472,14 @@ class Store:
         for k in range(0, len(idents), 500):
             part = idents[k:k + 500]
             for r in self.run(c, LOCKED_LOOK_MANY % ", ".join("?" * len(part)) + self.lock, tuple(part)).fetchall():
-                found[r[0]] = (list(r[1:6]), {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[6:])
+                found[r[0]] = (list(r[1:7]), {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[7:])
                                               if v is not None})
         return found
 
     # -- administration ------------------------------------------------
     def top(self, speed, count):
         with self.connection() as c:
-            return [(name, score, player) for name, score, player in self.run(c, TOP, (speed, count)).fetchall()]
+            return [(name, score, player) for name, score, player in self.run(c, self.top_query, (speed, count)).fetchall()]
 
     def edit(self, statements):
         with self.connection() as c:
@@ -483,6 +521,8 @@ class Store:
         if ban and name is not None:
             statements.append(("INSERT INTO name_bans (name_key, name) VALUES (?, ?) ON CONFLICT (name_key) DO NOTHING",
                                (name_key(name), name.strip())))
+        # Their verified rounds go too (after the statements counted below).
+        statements += [("DELETE FROM replays WHERE player = ?", (who,)) for who in idents]
         counts = self.edit(statements)
         if ban and ident is not None:
             return counts[2]
@@ -657,6 +697,9 @@ class PostgresStore(Store):
     def migration_lock(self, c):
         # Held to the end of the migrating transaction.
         self.run(c, "SELECT pg_advisory_xact_lock(7011)")
+
+    def binary(self, data):
+        return self.psycopg2.Binary(data)
 
     def connect(self):
         c = self.psycopg2.connect(self.dsn)

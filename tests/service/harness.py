@@ -3,6 +3,7 @@ benchmarks, and talking to it as the game does."""
 import glob
 import os
 import pwd
+import random
 import re
 import select
 import shutil
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "server"))
@@ -41,6 +43,20 @@ def wait_for(check, what, timeout=WAIT, pause=0.02):
 
 
 def free_port():
+    """A free port of 127.0.0.1; from QH_PORT_RANGE (such as 18100-18199)
+    when it is set, so that several people's tests on one machine keep to
+    their own ports."""
+    span = os.environ.get("QH_PORT_RANGE", "")
+    if span:
+        low, high = (int(p) for p in span.split("-"))
+        for port in random.sample(range(low, high + 1), high - low + 1):
+            with socket.socket() as s:
+                try:
+                    s.bind(("127.0.0.1", port))
+                except OSError:
+                    continue
+                return port
+        raise Failed("no free port in QH_PORT_RANGE=%s" % span)
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
@@ -267,6 +283,28 @@ class Postgres:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class PostgresDatabase:
+    """Mixin of a TestCase class: one PostgreSQL server for the class (the
+    class is skipped, saying why, where PostgreSQL is missing), a fresh
+    database for each case."""
+    server = None
+
+    @classmethod
+    def setUpClass(cls):
+        why = Postgres.missing()
+        if why:
+            raise unittest.SkipTest(why)
+        cls.server = Postgres()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.server:
+            cls.server.stop()
+
+    def new_database(self):
+        return self.server.new_database()
+
+
 def query(db, sql, args=()):
     """Reads the service's database directly (SQLite file or PostgreSQL URI)."""
     if db.startswith("postgresql://"):
@@ -289,3 +327,75 @@ def query(db, sql, args=()):
 def best_rows(db):
     """{(player, speed): score} as stored."""
     return {(p, s): v for p, s, v in query(db, "SELECT player, speed, score FROM best")}
+
+
+# -- verified rounds -----------------------------------------------------------
+# The game's verifier, built beside the service (cmake --build build --target
+# quillhop-replay); QH_VERIFIER names another.
+VERIFIER = os.environ.get("QH_VERIFIER") or os.path.join(ROOT, "build", "tools", "quillhop-replay")
+
+
+# Rounds the verifier's bot played (quillhop-replay make) when it still
+# caught insects: real replays with scores, which the verifier checks anew
+# whenever a test uses them.
+ROUNDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "rounds")
+
+
+class Round:
+    """A round played by the verifier's bot (or one of ROUNDS, by its file
+    name): its file's bytes and what the verifier says of it."""
+
+    def __init__(self, folder, speed=None, seed=None, ticks=600, name=None):
+        if name is not None:
+            self.path = os.path.join(ROUNDS, name)
+        else:
+            self.path = os.path.join(folder, "round-%d-%d-%d.qhr" % (speed, seed, ticks))
+        if not os.path.exists(self.path):
+            r = subprocess.run([VERIFIER, "make", "--speed", str(speed), "--seed", str(seed), "--ticks", str(ticks),
+                                self.path], capture_output=True, text=True, timeout=WAIT)
+            if r.returncode != 0:
+                raise Failed("quillhop-replay make failed: %s" % r.stderr)
+        with open(self.path, "rb") as f:
+            self.data = f.read()
+        r = subprocess.run([VERIFIER, "verify", self.path], capture_output=True, text=True, timeout=WAIT)
+        m = re.match(r"score (\d+) ticks (\d+)\nspeed (\d+) seed (\S+) version (\S+)\n\Z", r.stdout)
+        if r.returncode != 0 or not m:
+            raise Failed("quillhop-replay verify of its own round: %d %r %r" % (r.returncode, r.stdout, r.stderr))
+        self.score, self.ticks = int(m.group(1)), int(m.group(2))
+        self.speed, self.seed = int(m.group(3)), m.group(4)
+
+    def scores(self, others=(0, 0, 0)):
+        """A record's bests with this round's score on its speed."""
+        out = list(others)
+        out[self.speed - 1] = self.score
+        return out
+
+
+def scoring_round(folder, speed, ticks=3600):
+    """A round of the speed that scores: one of ROUNDS."""
+    for name in sorted(os.listdir(ROUNDS)):
+        if name.startswith("speed%d-" % speed):
+            r = Round(folder, name=name)
+            if r.score > 0:
+                return r
+    raise Failed("no round of speed %d in %s scores" % (speed, ROUNDS))
+
+
+def upload_raw(ident, name, scores, data, keyword=KEYWORD, length=None):
+    """The game's upload of a round with its record."""
+    record = protocol.record_text(ident, name, GAME, [(b, max(b, 1) if b else 0) for b in scores])
+    target = protocol.request_target(record, keyword, GAME).replace("/Scores.php", "/Replay.php")
+    head = ("POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Quillhop/1 ZOLTFrame/v0.95\r\n"
+            "Content-Type: application/octet-stream\r\n" % target)
+    if length != "none":
+        head += "Content-Length: %d\r\n" % (len(data) if length is None else length)
+    return (head + "Connection: close\r\n\r\n").encode("latin-1") + data
+
+
+def upload(port, ident, name, scores, data, **kw):
+    return exchange(port, upload_raw(ident, name, scores, data, **kw))
+
+
+def download(port, speed, rank):
+    return exchange(port, ("GET /Replay.php?Game=%04d&Speed=%d&Rank=%d HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Connection: close\r\n\r\n" % (GAME, speed, rank)).encode("latin-1"))

@@ -80,8 +80,9 @@ class RequestRulesTest(unittest.TestCase):
     def test_health_and_metrics(self):
         r = call(self.app, "/health")
         self.assertEqual((r.status, r.headers["content-type"]), (200, "application/json"))
-        self.assertEqual(json.loads(r.body), {"database": "reachable", "queues": {"writes": 0},
-                                              "schema_version": 2, "writable": True})
+        self.assertEqual(json.loads(r.body), {"database": "reachable",
+                                              "queues": {"verification": 0, "writes": 0},
+                                              "schema_version": 3, "writable": True})
         before = {k: metric("quillhop_scores_requests_total", outcome=k) for k in ("ok", "bad_request", "limited")}
         stored = metric("quillhop_scores_submissions_total", result="stored")
         unchanged = metric("quillhop_scores_submissions_total", result="unchanged")

@@ -20,8 +20,9 @@ from harness import (GAME, KEYWORD, PYTHON, ROOT, WAIT, Failed, Postgres, Servic
 from quillhop_scores import protocol
 
 ADMIN = os.path.join(ROOT, "tools", "scoreadmin.py")
-# Rate limits out of the way unless a test is about them.
-OPEN = {"requests_per_minute": 0, "writes_per_hour": 100000}
+# Rate limits out of the way unless a test is about them; the exchange's own
+# tables (test_replays.py has the verified ones).
+OPEN = {"requests_per_minute": 0, "writes_per_hour": 100000, "online_tables": "plain"}
 # Idle connections one client holds open in the slow-client test.
 IDLE = 2000
 
@@ -380,7 +381,7 @@ class ServiceCases:
         for ident, name, scores in (("ALICEA", "ALICE", [300, 7, 0]), ("BOBBYB", "BOB", [500, 0, 0]),
                                     ("CAROLC", "BOB", [100, 0, 9])):
             submit(svc.port, ident, name, scores)
-        self.assertEqual(self.admin("top", "--count", "2").stdout,
+        self.assertEqual(self.admin("top", "--count", "2", "--plain").stdout,
                          "Speed 1\n   1         500  BOB           BOBBYB\n   2         300  ALICE         ALICEA\n"
                          "Speed 2\n   1           7  ALICE         ALICEA\n"
                          "Speed 3\n   1           9  BOB           CAROLC\n")
@@ -413,7 +414,7 @@ class ServiceCases:
         svc = self.start()
         submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
         env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "server"))
-        r = subprocess.run([PYTHON, "-m", "quillhop_scores.admin", "--db", self.db, "top", "--count", "1"],
+        r = subprocess.run([PYTHON, "-m", "quillhop_scores.admin", "--db", self.db, "top", "--count", "1", "--plain"],
                            capture_output=True, text=True, env=env, cwd=self.tmp)
         self.assertEqual((r.returncode, r.stdout.splitlines()[:2]), (0, ["Speed 1", "   1         300  ALICE         ALICEA"]),
                          r.stderr)

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from harness import Postgres, query
-from quillhop_scores import backup, migrations, store
+from quillhop_scores import backup, migrations, replays, store, verify
 
 
 def record(ident, name, scores):
@@ -108,6 +108,9 @@ class StoreCases:
         s.submit(record("DAVEDD", "RUDE WORD", [800, 0, 0]), now=4000)
         s.remove(ident="BOBBYB", ban=True)
         s.remove(name="rude w0rd", ban=True)
+        # A verified round, its replay's bytes binary.
+        replays.store_round(s, record("ALICEA", "ALICIA", [300, 7, 0]), verify.Round(300, 4000, 1, "5:0:5:11", "1"),
+                            bytes(range(256)) * 4, now=5000)
 
     def backup_text(self, database):
         s = store.open_store(database)
@@ -123,7 +126,7 @@ class StoreCases:
         for target in (self.new_database(), self.other_kind()):
             with self.subTest(target=target.split(":")[0]):
                 counts = backup.restore(target, io.StringIO(text))
-                self.assertEqual(counts, {"best": 2, "name_bans": 1, "players": 3})
+                self.assertEqual(counts, {"best": 2, "name_bans": 1, "players": 3, "replays": 1, "rounds": 1})
                 self.assertEqual(self.backup_text(target), text)
                 restored = store.open_store(target)
                 self.addCleanup(restored.close)

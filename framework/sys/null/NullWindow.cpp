@@ -36,6 +36,8 @@ int ZOLTSys::QuitKeySeen_Sys() { return 0; }
 void ZOLTSys::StartupDone_Sys() {}
 int ZOLTSys::WindowShape(int*, int*, int*) { return 0; }
 void ZOLTSys::RestoreShape(int, int, int) {}
+// Nothing shows a loading screen here: nothing to tell.
+void ZOLTSys::StartupDone_Sys() {}
 void ZOLTSys::SetIcon_Sys(const std::vector<unsigned char>&, int, int) {}
 void ZOLTSys::HiResRender() {}
 void ZOLTSys::Force1920() {}
