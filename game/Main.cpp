@@ -214,6 +214,7 @@ void MyGame::Update() {
     }
     LoopTarget();
     PollOnlineScores();
+    PollReplayNet();
     SaveBit();
     if (EndState != 0) {
         EndTimer += FrameFactor;
@@ -254,6 +255,7 @@ void MyGame::LoopTarget() {
     if (Overlay == 2) Credits();
     if (Overlay == 3) RedefineKeys();
     if (Overlay == 4) EnterYourName();
+    if (Overlay == 5) WatchScreen();
     LogScreenChange();
     DoParticles();
 }

@@ -38,6 +38,7 @@ int ZOLTCore::FileError() { return ASys.FileError_Sys(); }
 std::string ZOLTCore::FileErrorText(int err) { return ZOLTSys::ErrorText(err); }
 int ZOLTCore::FileExists(std::string name) { return ASys.FileExists_Sys(HomePath(FilesFolder(), name).c_str()); }
 int ZOLTCore::RemoveFile(std::string name) { return ASys.RemoveFile_Sys(HomePath(FilesFolder(), name).c_str()); }
+int ZOLTCore::MakeFolder(std::string name) { return ASys.MakeFolder_Sys(HomePath(FilesFolder(), name).c_str()); }
 std::string ZOLTCore::StorageTrouble() { return ASys.StorageTrouble_Sys(); }
 
 //------------------------------------------------------------------------

@@ -329,6 +329,8 @@ public:
     int FileExists(std::string name);
     // Deletes a file of the player's folder; 0 when it is gone.
     int RemoveFile(std::string name);
+    // Creates a folder in the player's folder; 0 when it is there, else errno.
+    int MakeFolder(std::string name);
     // Why the player's files cannot be kept beyond this run ("" while
     // they can; only a browser's storage fails this way).
     std::string StorageTrouble();
@@ -452,11 +454,22 @@ public:
     // through URLReply. Starting another drops the one in flight (its reply
     // is never delivered).
     void StartURL(std::string host, std::string path, std::string data);
+    // The same exchange as a POST whose body is sent as
+    // application/octet-stream (at most 64 KiB; a larger one is refused
+    // with a log line and nothing is sent). The reply is framed like
+    // GetURL's. PostURL blocks (a page refuses it); StartPostURL starts it
+    // and its reply comes through URLReply.
+    std::string PostURL(std::string host, std::string path, std::string data, const std::string& body);
+    void StartPostURL(std::string host, std::string path, std::string data, const std::string& body);
+    // Starts a GET whose reply is the whole body of a 2xx answer, bytes as
+    // they came (no markers); it comes through URLReply.
+    void StartURLBytes(std::string host, std::string path, std::string data);
     // 1, once, when the exchange started last has ended: reply holds the
-    // framed text ("" after a failure, which was logged). 0 while it runs
-    // or when none was started.
+    // framed text, or the body bytes of StartURLBytes ("" after a failure,
+    // which was logged). 0 while it runs or when none was started.
     int URLReply(std::string& reply);
     int OpenBrowser(std::string address);
+    void NameUserAgent();
     // The data text made safe for a request line: the escape tokens,
     // control characters as %XX, bytes 128..255 dropped.
     static std::string EscapeURLData(const std::string& data);

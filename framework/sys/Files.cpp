@@ -169,6 +169,14 @@ int ZOLTSys::RemoveFile_Sys(const char* path) {
     return -1;
 }
 
+int ZOLTSys::MakeFolder_Sys(const char* path) {
+    if (!path) return EINVAL;
+    struct stat st;
+    if (stat(path, &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (mkdir(path, 0700) == 0 || errno == EEXIST) return 0;
+    return errno;
+}
+
 //------------------------------------------------------------------------
 // [SECTION] Writing
 //------------------------------------------------------------------------
