@@ -6,6 +6,13 @@ qh_gtest(test_persist LABELS unit
   LIBS quillhop_game)
 target_compile_definitions(test_persist PRIVATE QH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
+# Rounds on the network: the POST and whole-body GET, uploads after the
+# exchange and downloads, against a recording server (round_server.py).
+qh_gtest(test_net_rounds LABELS unit
+  SOURCES test_net_rounds.cpp
+  LIBS quillhop_game)
+target_compile_definitions(test_net_rounds PRIVATE QH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
 # End to end: the real game's score exchange against loopback servers that
 # behave like ordinary (and broken) web hosts, under X.
 add_executable(online_prime online_prime.cpp)
