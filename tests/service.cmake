@@ -12,8 +12,18 @@ foreach(case SqliteTest PostgresTest)
     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
+# Verified scores: the game's verifier (tools/quillhop-replay) plays the
+# uploaded rounds again; the tests make their rounds with its bot.
+foreach(case SqliteReplayTest PostgresReplayTest RefusalLogTest)
+  add_test(NAME service_${case}
+    COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v test_replays.${case}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)
+  set_tests_properties(service_${case} PROPERTIES LABELS service TIMEOUT 900
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;QH_VERIFIER=${CMAKE_BINARY_DIR}/tools/quillhop-replay"
+    SKIP_REGULAR_EXPRESSION "skipped '")
+endforeach()
 add_test(NAME service_deploy
   COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v test_deploy
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)
 set_tests_properties(service_deploy PROPERTIES LABELS service TIMEOUT 600
-  ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+  ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;QH_VERIFIER=${CMAKE_BINARY_DIR}/tools/quillhop-replay")

@@ -13,10 +13,16 @@ Prints requests/s, p50, p99, failed requests and accepted-but-missing
 submissions (a 200 whose score is not in the database afterwards), then the
 64-connection runs through deploy's nginx site in front of the service
 (plain HTTP, without the site's per-address limit; CPU is the service's),
-then again directly with one client sending a request one byte a second. Every line carries the load average (/proc/loadavg) at its end.
+then again directly with one client sending a request one byte a second,
+then fetches while a steady stream of 10-minute rounds is uploaded and
+verified (--uploaders clients, each uploading again as soon as it has its
+answer): fetch p99 next to the rounds verified and turned away (503) per
+second, and the verifier's CPU time per round. Every line carries the load
+average (/proc/loadavg) at its end.
 
     bench/scores/run.py [--build build] [--seconds 8] [--players 100000]
                         [--workers 2] [--db sqlite|postgres] [--sync FULL|NORMAL]
+                        [--uploaders 2] [--round-minutes 10]
 """
 import argparse
 import os
@@ -32,7 +38,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "service"))
-from harness import (GAME, KEYWORD, ROOT, Postgres, Service, free_port, query, wait_for)  # noqa: E402
+from harness import (GAME, KEYWORD, ROOT, VERIFIER, Postgres, Round, Service, exchange, free_port, query,  # noqa: E402
+                     upload_raw, wait_for)
 from quillhop_scores import protocol, store  # noqa: E402
 
 NAMES = ["P%06d" % i for i in range(1000000)]
@@ -154,6 +161,51 @@ class Trickle:
         self.thread.join()
 
 
+class Uploads:
+    """Clients uploading a round back to back, each once it has its answer."""
+
+    def __init__(self, port, rounds):
+        self.stop = threading.Event()
+        self.codes = {}
+        self.lock = threading.Lock()
+        self.threads = [threading.Thread(target=self.run, args=(port, i, r), daemon=True)
+                        for i, r in enumerate(rounds)]
+        for t in self.threads:
+            t.start()
+
+    def run(self, port, i, rnd):
+        raw = upload_raw(ident(10_000_000 + i), "UPLOADER%d" % i, rnd.scores(), rnd.data)
+        while not self.stop.is_set():
+            try:
+                status = exchange(port, raw)[0]
+            except OSError:
+                status = 0
+            with self.lock:
+                self.codes[status] = self.codes.get(status, 0) + 1
+
+    def take(self):
+        with self.lock:
+            codes, self.codes = self.codes, {}
+        return codes
+
+    def close(self):
+        self.stop.set()
+        for t in self.threads:
+            t.join()
+
+
+def verifier_cpu(rnd, times=3):
+    """CPU seconds of one verification of the round, the least of a few."""
+    best = None
+    for _ in range(times):
+        before = os.times()
+        subprocess.run([VERIFIER, "verify", rnd.path], check=True, stdout=subprocess.DEVNULL)
+        after = os.times()
+        cpu = after.children_user + after.children_system - before.children_user - before.children_system
+        best = cpu if best is None else min(best, cpu)
+    return best
+
+
 def run_nginx(folder, name, http, port, what):
     """Starts nginx with `http` as its http block's content (temporary
     files and logs in folder, prefixed name), waits until it listens on
@@ -208,6 +260,8 @@ def main():
     ap.add_argument("--db", choices=["sqlite", "postgres"], default="sqlite")
     ap.add_argument("--sync", choices=["FULL", "NORMAL"], default="FULL")
     ap.add_argument("--conns", default="1,16,64")
+    ap.add_argument("--uploaders", type=int, default=2, help="clients uploading rounds back to back")
+    ap.add_argument("--round-minutes", type=float, default=10, help="length of the uploaded rounds")
     args = ap.parse_args()
     loadgen = os.path.join(args.build, "bench", "scores_loadgen")
     if not os.path.exists(loadgen):
@@ -230,7 +284,9 @@ def main():
                  "SQLite (synchronous=%s)" % args.sync, args.workers, loadavg()), flush=True)
         svc = Service(folder, db, ["--workers", str(args.workers)], requests_per_minute=0,
                       writes_per_hour=10 ** 9, score_cap="999999999,999999999,999999999",
-                      sqlite_synchronous=args.sync)
+                      sqlite_synchronous=args.sync, verifier=VERIFIER, refused_uploads_per_minute=0,
+                      # The prefilled scores are plain ones: show them.
+                      online_tables="plain")
         procs.append(svc)
         fetch = [target(i, NAMES[i], scores[i]) for i in rng.sample(range(args.players), min(20000, args.players))]
         reply = protocol.reply_text(store.SqliteStore(db).tables() if args.db == "sqlite" else {})
@@ -303,6 +359,28 @@ def main():
         level(top, "+slow")
         print("# the slow client sent %d bytes meanwhile" % slow.sent)
         slow.close()
+
+        if args.uploaders > 0:
+            if not os.access(VERIFIER, os.X_OK):
+                sys.exit("build the verifier first: cmake --build %s --target quillhop-replay" % args.build)
+            ticks = int(args.round_minutes * 60 * 60)
+            made = [Round(folder, 1 + i % 3, 100 + i, ticks) for i in range(args.uploaders)]
+            print("# %d-minute rounds: %s bytes; verifying one takes %.2f s of CPU (goal 1 s); load average %s"
+                  % (args.round_minutes, "/".join(str(len(r.data)) for r in made), verifier_cpu(made[0]), loadavg()))
+            ups = Uploads(svc.port, made)
+            wait_for(lambda: ups.codes, "the first upload to be answered")
+            ups.take()
+            t0 = time.monotonic()
+            res, el, cpu = run_load(loadgen, svc.port, top, args.seconds, fetch, folder, True, svc.proc.pid)
+            codes = ups.take()
+            span = time.monotonic() - t0
+            ups.close()
+            print("# with %d clients uploading %d-minute rounds back to back:" % (args.uploaders, args.round_minutes))
+            f = line("fetch+verify", top, res, el, cpu)
+            print("# meanwhile %.1f rounds verified a second, %.1f turned away (503) a second, other answers %s;"
+                  " fetch p99 %.1f ms (goal 100); load average %s"
+                  % (codes.get(200, 0) / span, codes.get(503, 0) / span,
+                     {k: v for k, v in codes.items() if k not in (200, 503)} or "none", f["p99"], loadavg()))
     finally:
         for p in procs:
             if isinstance(p, Service):

@@ -2,7 +2,10 @@
 
     scoreadmin.py (--db DATABASE | --config FILE) COMMAND ...
 
-    top [--count N]             the top of each speed: rank, score, name, identity
+    top [--count N] [--plain]   the top of each speed as the online tables show it:
+                                rank, score, name, identity; with online_tables=
+                                verified (the default) the verified scores,
+                                --plain (or online_tables=plain) every score
     remove --id ID | --name N   remove an identity (or every identity going by a
                                 name) with its scores
     ban --id ID | --name N      remove, and refuse its submissions from now on
@@ -18,7 +21,7 @@ from the service's config file.
 import argparse
 import sys
 
-from . import protocol, store
+from . import protocol, replays, store
 
 
 def main(argv=None):
@@ -29,6 +32,7 @@ def main(argv=None):
     sub = ap.add_subparsers(dest="command", required=True)
     top = sub.add_parser("top")
     top.add_argument("--count", type=int, default=10)
+    top.add_argument("--plain", action="store_true", help="every score, verified or not")
     for name in ("remove", "ban", "unban"):
         p = sub.add_parser(name)
         who = p.add_mutually_exclusive_group(required=True)
@@ -40,10 +44,17 @@ def main(argv=None):
     args = ap.parse_args(argv)
 
     database = args.db
+    mode = "verified"
     if args.config:
-        database = protocol.read_config(args.config).get("database", "") or "scores.sqlite3"
+        conf = protocol.read_config(args.config)
+        database = conf.get("database", "") or "scores.sqlite3"
+        mode = conf.get("online_tables", "") or mode
+    if getattr(args, "plain", False):
+        mode = "plain"
     try:
         db = store.open_store(database)
+        if mode == "verified":
+            db.top_query = replays.TOP
         return run(db, args)
     except (OSError, ValueError) as e:
         print("scoreadmin: %s" % e, file=sys.stderr)

@@ -11,12 +11,12 @@ import logging
 import threading
 import time
 
-from . import protocol, store
+from . import protocol, replays, store
 
 log = logging.getLogger("gunicorn.error")
 
 REASONS = {200: "OK", 204: "No Content", 400: "Bad Request", 403: "Forbidden", 404: "Not Found",
-           405: "Method Not Allowed", 413: "Payload Too Large", 429: "Too Many Requests",
+           405: "Method Not Allowed", 409: "Conflict", 411: "Length Required", 413: "Payload Too Large", 422: "Unprocessable Entity", 429: "Too Many Requests",
            500: "Internal Server Error", 503: "Service Unavailable"}
 CHUNK = 64
 
@@ -51,6 +51,7 @@ class Settings:
         self.trusted_proxies = {a.strip() for a in conf.get("trusted_proxies", "").split(",") if a.strip()}
         self.synchronous = conf.get("sqlite_synchronous", "") or "FULL"
         self.chunked = conf.get("chunked", "") in ("1", "yes", "true")
+        self.replays = replays.ReplaySettings(conf, number)
 
     @classmethod
     def from_file(cls, path, **overrides):
@@ -86,6 +87,8 @@ class AddressLimit:
 
 def make_app(settings, db=None):
     db = db or store.open_store(settings.database, settings.rules, settings.synchronous)
+    replays.add_hooks(db, settings.replays)
+    uploads = replays.Uploads(settings, db)
     limit = AddressLimit(settings.requests_per_minute)
     # The reply of the last tables each thread answered with: most requests
     # change nothing and get the same tables object back from the store.
@@ -100,9 +103,9 @@ def make_app(settings, db=None):
             addr = environ.get("HTTP_X_REAL_IP", addr)
         return addr
 
-    def answer(start_response, status, body, extra=()):
-        data = body.encode("latin-1", "replace")
-        headers = [("Content-Type", "text/plain; charset=iso-8859-1"), ("Cache-Control", "no-store")] + cors
+    def answer(start_response, status, body, extra=(), content_type="text/plain; charset=iso-8859-1"):
+        data = body if isinstance(body, bytes) else body.encode("latin-1", "replace")
+        headers = [("Content-Type", content_type), ("Cache-Control", "no-store")] + cors
         headers += list(extra)
         if settings.chunked and status == 200:
             # No length: the server frames the pieces as chunks.
@@ -120,8 +123,14 @@ def make_app(settings, db=None):
         addr = client_address(environ)
         method = environ.get("REQUEST_METHOD", "")
         if method == "OPTIONS":
-            return answer(start_response, 204, "", [("Access-Control-Allow-Methods", "GET, OPTIONS"),
+            return answer(start_response, 204, "", [("Access-Control-Allow-Methods", "GET, POST, OPTIONS"),
                                                      ("Access-Control-Max-Age", "86400")])
+        if environ.get("PATH_INFO", "") == "/Replay.php" and method in ("GET", "POST"):
+            if not limit.allow(addr, time.time()):
+                return refuse(start_response, addr, 429, "too many requests from one address")
+            status, body, kind = (uploads.upload if method == "POST" else uploads.download)(environ, addr)
+            extra = [("Retry-After", "60")] if status == 503 else []
+            return answer(start_response, status, body, extra, kind)
         if method != "GET":
             return refuse(start_response, addr, 405, "only GET is served")
         if environ.get("PATH_INFO", "") != "/Scores.php":
@@ -148,5 +157,8 @@ def make_app(settings, db=None):
         return answer(start_response, 200, last.body)
 
     application.store = db
+    application.uploads = uploads
+    application.max_body = settings.replays.max_bytes
+    application.refused = uploads.refusals.refused
     application.allow_origin = settings.allow_origin
     return application

@@ -34,7 +34,10 @@ TOP_ALL = " UNION ALL ".join(
     " WHERE b.speed = %d ORDER BY b.score DESC, b.at LIMIT 5) t%d" % (s, s, s)
     for s in range(1, protocol.SPEEDS + 1))
 
+# Whether an identity has verified rounds (replays.py): its name then follows them.
+VERIFIED = "EXISTS (SELECT 1 FROM replays r WHERE r.player = %s.player)"
 LOOK = ("SELECT (SELECT 1 FROM banned_names WHERE name = ?), p.name, p.renamed_at, p.banned, p.writes_since, p.writes, "
+        + VERIFIED % "p" + ", "
         + ", ".join("(SELECT score FROM best WHERE player = ? AND speed = %d)" % s for s in range(1, protocol.SPEEDS + 1))
         + " FROM (SELECT 1) one LEFT JOIN players p ON p.player = ?")
 
@@ -106,6 +109,9 @@ class Store:
     """Common logic; the subclasses hold one connection per thread."""
     placeholder = "?"
     begin = "BEGIN"
+    # The queries of the online tables; replays.add_hooks sets the verified ones.
+    top_all = TOP_ALL
+    top_query = TOP
     lock = ""
     greatest = "MAX"
 
@@ -139,10 +145,17 @@ class Store:
             except self.errors:
                 pass
 
+    def schema(self):
+        from . import replays
+        return SCHEMA + replays.schema(self)
+
+    def binary(self, data):
+        return data
+
     def init_schema(self):
         c = self.conn()
         self.migrate(c)
-        for statement in SCHEMA:
+        for statement in self.schema():
             self.run(c, statement)
 
     def migrate(self, c):
@@ -153,7 +166,7 @@ class Store:
         """{speed: [(name, score)]}, best first."""
         c = c or self.conn()
         out = {s: [] for s in range(1, protocol.SPEEDS + 1)}
-        for speed, name, score in self.run(c, TOP_ALL).fetchall():
+        for speed, name, score in self.run(c, self.top_all).fetchall():
             out[speed].append((name, score))
         return out
 
@@ -162,16 +175,16 @@ class Store:
 
     def look(self, c, ident, lock=""):
         """The identity's row (None if unknown) and {speed: best}."""
-        row = self.run(c, "SELECT name, renamed_at, banned, writes_since, writes FROM players WHERE player = ?" + lock,
-                       (ident,)).fetchone()
+        row = self.run(c, "SELECT name, renamed_at, banned, writes_since, writes, " + VERIFIED % "players"
+                       + " FROM players WHERE player = ?" + lock, (ident,)).fetchone()
         stored = dict(self.run(c, "SELECT speed, score FROM best WHERE player = ?", (ident,)).fetchall())
         return row, stored
 
     def first_look(self, c, record):
         """look() and whether the name is banned, in one round trip."""
         r = self.run(c, LOOK, (name_key(record["name"]),) + (record["id"],) * (protocol.SPEEDS + 1)).fetchone()
-        row = None if r[1] is None else r[1:6]
-        stored = {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[6:]) if v is not None}
+        row = None if r[1] is None else r[1:7]
+        stored = {s: v for s, v in zip(range(1, protocol.SPEEDS + 1), r[7:]) if v is not None}
         return bool(r[0]), row, stored
 
     def plan(self, record, row, stored, now):
@@ -180,7 +193,7 @@ class Store:
         if row is None:
             return True, False, raises
         rename = False
-        if row[0] != record["name"]:
+        if row[0] != record["name"] and not row[5]:
             # A new name only with a record that knows every score the
             # identity already holds, and not more often than the interval:
             # one captured request cannot keep renaming another player.
@@ -208,8 +221,7 @@ class Store:
             raise Refused(403, "banned identity")
         new, rename, raises = self.plan(record, row, stored, now)
         if not (new or rename or raises):
-            note = "name change refused" if row[0] != record["name"] else ""
-            return self.cached_tables(c), note
+            return self.cached_tables(c), self.name_note(row, record, rename)
         return self.write_transaction(c, record, now)
 
     def write_transaction(self, c, record, now):
@@ -258,11 +270,18 @@ class Store:
             self.run(c, "INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?) ON CONFLICT (player, speed)"
                      " DO UPDATE SET score = excluded.score, at = excluded.at WHERE excluded.score > best.score",
                      (ident, speed, score, at))
-        return "name change refused" if row[0] != record["name"] and not rename else ""
+        return self.name_note(row, record, rename)
+
+    @staticmethod
+    def name_note(row, record, rename):
+        if row[0] == record["name"] or rename:
+            return ""
+        return "name change refused" + (" (the name follows its verified rounds)" if row[5] else "")
 
     # -- administration ------------------------------------------------
     def top(self, speed, count):
-        return [(name, score, player) for name, score, player in self.run(self.conn(), TOP, (speed, count)).fetchall()]
+        return [(name, score, player) for name, score, player in
+                self.run(self.conn(), self.top_query, (speed, count)).fetchall()]
 
     def edit(self, statements):
         c = self.conn()
@@ -284,7 +303,8 @@ class Store:
             who, args = "player = ?", (ident,)
         else:
             who, args = "UPPER(TRIM(name)) = ?", (name_key(name),)
-        statements = [("DELETE FROM best WHERE player IN (SELECT player FROM players WHERE %s)" % who, args)]
+        statements = [("DELETE FROM best WHERE player IN (SELECT player FROM players WHERE %s)" % who, args),
+                      ("DELETE FROM replays WHERE player IN (SELECT player FROM players WHERE %s)" % who, args)]
         if ban and ident is not None:
             statements.append(("INSERT INTO players (player, name) VALUES (?, '') ON CONFLICT (player) DO NOTHING", args))
             statements.append(("UPDATE players SET banned = 1 WHERE " + who, args))
@@ -294,7 +314,7 @@ class Store:
             statements.append(("INSERT INTO banned_names (name) VALUES (?) ON CONFLICT (name) DO NOTHING",
                                (name_key(name),)))
         counts = self.edit(statements)
-        return counts[1] if not (ban and ident is not None) else counts[2]
+        return counts[2] if not (ban and ident is not None) else counts[3]
 
     def unban(self, ident=None, name=None):
         if ident is not None:
@@ -438,9 +458,12 @@ class PostgresStore(Store):
         # Several servers starting at once create the schema one at a time.
         self.run(c, "BEGIN")
         self.run(c, "SELECT pg_advisory_xact_lock(7011)")
-        for statement in SCHEMA:
+        for statement in self.schema():
             self.run(c, statement)
         self.run(c, "COMMIT")
+
+    def binary(self, data):
+        return self.psycopg2.Binary(data)
 
     def connect(self):
         c = self.psycopg2.connect(self.dsn)

@@ -4,9 +4,10 @@ gunicorn's threaded worker hands every new connection to a pool thread,
 which then blocks reading the request: a few idle or one-byte-a-second
 clients take every thread. This worker reads request heads in its event
 loop instead, without blocking, with a deadline and a size bound, and hands
-a connection to the pool only once its head is complete. A slow client costs
-a file descriptor and a few bytes until its deadline; the pool threads only
-ever run complete requests.
+a connection to the pool only once its head is complete, and its body too
+when it announces one (an upload: at most the application's max_body bytes,
+within the same deadline). A slow client costs a file descriptor and a few
+bytes until its deadline; the pool threads only ever run complete requests.
 
     gunicorn --worker-class quillhop_scores.worker.HeadFirstWorker ...
 
@@ -15,6 +16,7 @@ The head deadline is the setting `timeout` capped at HEAD_DEADLINE seconds
 """
 import concurrent.futures as futures
 import errno
+import re
 import selectors
 import socket
 import time
@@ -31,6 +33,9 @@ MAX_HEAD = 16 * 1024
 # a client that stops reading its reply.
 IO_TIMEOUT = 10.0
 LOOP_CHECK = 0.25
+
+CONTENT_LENGTH = re.compile(rb"\r\ncontent-length:[ \t]*([0-9]{1,12})[ \t]*\r\n", re.I)
+CHUNKED = re.compile(rb"\r\ntransfer-encoding:", re.I)
 
 LIMIT_ERRORS = {errors.LimitRequestLine: (414, "URI Too Long"),
                 errors.LimitRequestHeaders: (431, "Request Header Fields Too Large")}
@@ -55,6 +60,13 @@ class HeadConn(gthread.TConn):
     def __init__(self, cfg, sock, client, server, deadline):
         super().__init__(cfg, sock, client, server)
         self.head = b""
+        # Bytes of head and body to read before the request goes to the
+        # pool, once the head is in.
+        self.need = None
+        # Refused before its body came in: what still comes is read and
+        # thrown away until the client closes or the deadline, so that the
+        # client reads the refusal instead of a reset.
+        self.discarding = False
         self.deadline = deadline
         self.reading = True
 
@@ -78,6 +90,9 @@ class HeadFirstWorker(gthread.ThreadWorker):
         self.futures = set()
         self.head_deadline = min(float(self.cfg.timeout), HEAD_DEADLINE)
         super().init_process()
+
+    def max_body(self):
+        return getattr(self.wsgi, "max_body", 0)
 
     def origin(self):
         # The application's own setting, so that browsers can read errors too.
@@ -108,16 +123,38 @@ class HeadFirstWorker(gthread.ThreadWorker):
     def drop(self, conn, status=0, reason="", note=""):
         """Closes a connection that never sent a usable head, with a last
         reply when there is something to say."""
-        self.stop_reading(conn)
-        with self._lock:
-            self.nr_conns -= 1
-        if status:
-            self.log.warning("%s: %d %s", conn.client[0] if conn.client else "?", status, note or reason)
+        linger = False
+        if status == 413:
+            # The client is still sending its body.
             try:
                 conn.sock.send(simple_reply(status, reason, self.origin()))
+                conn.sock.shutdown(socket.SHUT_WR)
+                linger = True
             except OSError:
                 pass
-        conn.close()
+        if linger:
+            conn.discarding = True
+            conn.head = b""
+        else:
+            self.stop_reading(conn)
+            with self._lock:
+                self.nr_conns -= 1
+        if status:
+            addr = conn.client[0] if conn.client else "?"
+            refused = getattr(self.wsgi, "refused", None)
+            if status == 413 and refused:
+                # Uploads refused for their size go to the application's
+                # refusal log, which holds its lines down under a flood.
+                refused(addr, status, note or reason)
+            else:
+                self.log.warning("%s: %d %s", addr, status, note or reason)
+            if status != 413:
+                try:
+                    conn.sock.send(simple_reply(status, reason, self.origin()))
+                except OSError:
+                    pass
+        if not linger:
+            conn.close()
 
     def read_head(self, conn, sock):
         if not conn.reading:
@@ -128,12 +165,32 @@ class HeadFirstWorker(gthread.ThreadWorker):
             return
         except OSError:
             data = b""
+        if conn.discarding:
+            if not data:
+                conn.discarding = False
+                self.drop(conn)
+            return
         if not data:
             return self.drop(conn)
         conn.head += data
-        if b"\r\n\r\n" not in conn.head:
-            if len(conn.head) > MAX_HEAD:
-                self.drop(conn, 431, "Request Header Fields Too Large", "request head over %d bytes" % MAX_HEAD)
+        if conn.need is None:
+            end = conn.head.find(b"\r\n\r\n")
+            if end < 0:
+                if len(conn.head) > MAX_HEAD:
+                    self.drop(conn, 431, "Request Header Fields Too Large", "request head over %d bytes" % MAX_HEAD)
+                return
+            head = conn.head[:end + 2]
+            length = CONTENT_LENGTH.search(head)
+            length = int(length.group(1)) if length else 0
+            if CHUNKED.search(head):
+                # A body of unknown length: the application refuses it
+                # without reading it.
+                length = 0
+            if length > self.max_body():
+                return self.drop(conn, 413, "Payload Too Large", "request body of %d bytes is over %d"
+                                 % (length, self.max_body()))
+            conn.need = end + 4 + length
+        if len(conn.head) < conn.need:
             return
         self.stop_reading(conn)
         self.enqueue_req(conn)
@@ -192,9 +249,12 @@ class HeadFirstWorker(gthread.ThreadWorker):
         now = time.monotonic()
         while self.reading and (not self.reading[0].reading or self.reading[0].deadline <= now):
             conn = self.reading.popleft()
-            if conn.reading:
-                self.drop(conn, 408, "Request Timeout",
-                          "request head incomplete after %g s (%d bytes)" % (self.head_deadline, len(conn.head)))
+            if conn.reading and conn.discarding:
+                conn.discarding = False
+                self.drop(conn)
+            elif conn.reading:
+                self.drop(conn, 408, "Request Timeout", "request %s incomplete after %g s (%d bytes)" % (
+                    "head" if conn.need is None else "body", self.head_deadline, len(conn.head)))
         super().murder_keepalived()
 
     def handle_error(self, req, client, addr, exc):

@@ -274,3 +274,65 @@ def query(db, sql, args=()):
 def best_rows(db):
     """{(player, speed): score} as stored."""
     return {(p, s): v for p, s, v in query(db, "SELECT player, speed, score FROM best")}
+
+
+# -- verified rounds -----------------------------------------------------------
+# The game's verifier, built beside the service (cmake --build build --target
+# quillhop-replay); QH_VERIFIER names another.
+VERIFIER = os.environ.get("QH_VERIFIER") or os.path.join(ROOT, "build", "tools", "quillhop-replay")
+
+
+class Round:
+    """A round played by the verifier's bot: its file's bytes and what the
+    verifier says of it."""
+
+    def __init__(self, folder, speed, seed, ticks=600):
+        self.path = os.path.join(folder, "round-%d-%d-%d.qhr" % (speed, seed, ticks))
+        if not os.path.exists(self.path):
+            r = subprocess.run([VERIFIER, "make", "--speed", str(speed), "--seed", str(seed), "--ticks", str(ticks),
+                                self.path], capture_output=True, text=True, timeout=WAIT)
+            if r.returncode != 0:
+                raise Failed("quillhop-replay make failed: %s" % r.stderr)
+        with open(self.path, "rb") as f:
+            self.data = f.read()
+        r = subprocess.run([VERIFIER, "verify", self.path], capture_output=True, text=True, timeout=WAIT)
+        m = re.match(r"score (\d+) ticks (\d+)\nspeed (\d+) seed (\S+) version (\S+)\n\Z", r.stdout)
+        if r.returncode != 0 or not m:
+            raise Failed("quillhop-replay verify of its own round: %d %r %r" % (r.returncode, r.stdout, r.stderr))
+        self.score, self.ticks = int(m.group(1)), int(m.group(2))
+        self.speed, self.seed = int(m.group(3)), m.group(4)
+
+    def scores(self, others=(0, 0, 0)):
+        """A record's bests with this round's score on its speed."""
+        out = list(others)
+        out[self.speed - 1] = self.score
+        return out
+
+
+def scoring_round(folder, speed, ticks=3600):
+    """The first bot round of the speed that scores."""
+    for seed in range(1, 41):
+        r = Round(folder, speed, seed, ticks)
+        if r.score > 0:
+            return r
+    raise Failed("40 bot rounds of speed %d scored nothing" % speed)
+
+
+def upload_raw(ident, name, scores, data, keyword=KEYWORD, length=None):
+    """The game's upload of a round with its record."""
+    record = protocol.record_text(ident, name, GAME, [(b, max(b, 1) if b else 0) for b in scores])
+    target = protocol.request_target(record, keyword, GAME).replace("/Scores.php", "/Replay.php")
+    head = ("POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Quillhop/1 ZOLTFrame/v0.95\r\n"
+            "Content-Type: application/octet-stream\r\n" % target)
+    if length != "none":
+        head += "Content-Length: %d\r\n" % (len(data) if length is None else length)
+    return (head + "Connection: close\r\n\r\n").encode("latin-1") + data
+
+
+def upload(port, ident, name, scores, data, **kw):
+    return exchange(port, upload_raw(ident, name, scores, data, **kw))
+
+
+def download(port, speed, rank):
+    return exchange(port, ("GET /Replay.php?Game=%04d&Speed=%d&Rank=%d HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Connection: close\r\n\r\n" % (GAME, speed, rank)).encode("latin-1"))

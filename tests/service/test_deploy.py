@@ -12,7 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import KEYWORD, ROOT, Failed, exchange, free_port, game_raw, parse_reply, tables, wait_for, WAIT
+from harness import (KEYWORD, ROOT, VERIFIER, Failed, download, exchange, free_port, game_raw, parse_reply,
+                     scoring_round, tables, upload, upload_raw, wait_for, WAIT)
 
 DEPLOY = os.path.join(ROOT, "deploy")
 UNIT = os.path.join(DEPLOY, "quillhop-scores.service")
@@ -37,6 +38,9 @@ def unit_command(folder, port):
         text = f.read()
     text = re.sub(r"(?m)^keyword=.*$", "keyword=" + KEYWORD, text)
     text = re.sub(r"(?m)^database=.*$", "database=" + os.path.join(folder, "scores.sqlite3"), text)
+    # The verifier of the work tree, which finds the game's Data itself.
+    text = re.sub(r"(?m)^verifier=.*$", "verifier=" + VERIFIER, text)
+    text = re.sub(r"(?m)^verifier_data=.*$", "verifier_data=", text)
     with open(cfg, "w") as f:
         f.write(text)
     assert env["QUILLHOP_SCORES_CONFIG"] == "/etc/quillhop/scores.cfg"
@@ -132,11 +136,18 @@ class DeployTest(unittest.TestCase):
         wait_for(lambda: nginx.poll() is None and answers(http_port) and answers(https_port),
                  "nginx to listen (log: %s)" % self.log("nginx"))
 
-        # The game: plain HTTP, the root path, no redirect.
-        status, head, body = exchange(http_port, game_raw("ALICEA", "ALICE", [300, 0, 0], host="scores.example.org"))
-        self.assertEqual(status, 200, body)
-        self.assertEqual(tables(body)[1], [("ALICE", 300)])
+        # The game: plain HTTP, the root path, no redirect. With deploy's
+        # settings only verified rounds show.
+        rnd = scoring_round(self.tmp, 1)
+        status, head, body = exchange(http_port, game_raw("ALICEA", "ALICE", rnd.scores(), host="scores.example.org"))
+        self.assertEqual((status, tables(body)[1]), (200, []), body)
         self.assertEqual(head["access-control-allow-origin"], "*")
+        status, head, body = upload(http_port, "ALICEA", "ALICE", rnd.scores(), rnd.data)
+        self.assertEqual(status, 200, body)
+        self.assertEqual(tables(body)[1], [("ALICE", rnd.score)])
+        self.assertEqual(download(http_port, 1, 1)[2], rnd.data)
+        status, head, _ = exchange(http_port, upload_raw("BOBBYB", "BOB", rnd.scores(), b"\0" * (64 * 1024 + 1)))
+        self.assertEqual(status, 413)
 
         # A browser: HTTPS, the certificate checked.
         ctx = ssl.create_default_context(cafile=os.path.join(self.tmp, "cert.pem"))
@@ -153,7 +164,7 @@ class DeployTest(unittest.TestCase):
                     data += piece
         status, head, body = parse_reply(data)
         self.assertEqual(status, 200, body)
-        self.assertEqual(tables(body)[1], [("BOB", 500), ("ALICE", 300)])
+        self.assertEqual(tables(body)[1], [("ALICE", rnd.score)])
         self.assertEqual(head["access-control-allow-origin"], "*")
 
         # The service's own refusals come through, readable by browsers;

@@ -17,8 +17,9 @@ from harness import (GAME, KEYWORD, PYTHON, ROOT, Failed, Postgres, Service, bes
 from quillhop_scores import protocol
 
 ADMIN = os.path.join(ROOT, "tools", "scoreadmin.py")
-# Rate limits out of the way unless a test is about them.
-OPEN = {"requests_per_minute": 0, "writes_per_hour": 100000}
+# Rate limits out of the way unless a test is about them; the exchange's own
+# tables (test_replays.py has the verified ones).
+OPEN = {"requests_per_minute": 0, "writes_per_hour": 100000, "online_tables": "plain"}
 
 
 def scrambled_query(text):
@@ -315,7 +316,7 @@ class ServiceCases:
         for ident, name, scores in (("ALICEA", "ALICE", [300, 7, 0]), ("BOBBYB", "BOB", [500, 0, 0]),
                                     ("CAROLC", "BOB", [100, 0, 9])):
             submit(svc.port, ident, name, scores)
-        self.assertEqual(self.admin("top", "--count", "2").stdout,
+        self.assertEqual(self.admin("top", "--count", "2", "--plain").stdout,
                          "Speed 1\n   1         500  BOB           BOBBYB\n   2         300  ALICE         ALICEA\n"
                          "Speed 2\n   1           7  ALICE         ALICEA\n"
                          "Speed 3\n   1           9  BOB           CAROLC\n")
