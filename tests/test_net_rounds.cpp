@@ -113,6 +113,8 @@ protected:
         ASys.URLGrabbed.clear();
         ASys.URLState = 0;
         G.SetKeyword(kTestKeyword);
+        G.Settings[24] = G.SixDigitString("ALICEA");
+        G.Settings[25] = G.Settings[26] = 0;
         SetName("ALICE");
         snprintf(G.ServerHost, sizeof G.ServerHost, "127.0.0.1");
         G.UploadState = G.DownloadState = 0;
@@ -344,4 +346,38 @@ TEST_F(NetRoundsTest, DownloadsKeepOnlyRoundFiles) {
         EXPECT_NE(log.find(c.line), std::string::npos) << c.what << ": " << log;
         EXPECT_EQ(G.DownloadState, 0) << c.what;
     }
+}
+
+//------------------------------------------------------------------------
+// The real score service
+//------------------------------------------------------------------------
+// A round the service cannot verify is refused; the game keeps the
+// exchange's tables and goes on.
+TEST_F(NetRoundsTest, RealServiceRefusesWhatItCannotVerify) {
+    std::string cfg = Path("server.cfg");
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword
+                       << "\nrequests_per_minute=0\nrefused_uploads_per_minute=0\nverifier=" << Path("no-verifier")
+                       << "\n";
+    Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
+                   Path("scores.sqlite3")});
+    ASSERT_GT(server.port, 0) << server.firstLine;
+    G.ServerPort = server.port;
+    WriteRound("Replays/Best_2.qhr", RoundBytes(800));
+    std::string log = NewBest();
+    EXPECT_NE(log.find("Scores: [online] tables received"), std::string::npos) << log;
+    size_t sent = log.find("Replay: [upload] sending Replays/Best_2.qhr (800 bytes)");
+    ASSERT_NE(sent, std::string::npos) << log;
+    std::string after = log.substr(log.find('\n', sent) + 1);
+    EXPECT_NE(after.find("HTTP: [status] 503 Service Unavailable"), std::string::npos) << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
+    EXPECT_EQ(G.OnlineAvailable, 1);
+    EXPECT_EQ(G.UploadState, 0);
+
+    // No verified round at any rank yet.
+    testing::internal::CaptureStdout();
+    G.QueueReplayDownload(2, 1);
+    G.PollReplayNet();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("HTTP: [status] 404 Not Found"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(Path("Replays/Online_2_1.qhr")));
 }
