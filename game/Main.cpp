@@ -215,6 +215,7 @@ void MyGame::Update() {
     LoopTarget();
     PollOnlineScores();
     PollReplayNet();
+    ReturnToWatch();
     SaveBit();
     if (EndState != 0) {
         EndTimer += FrameFactor;

@@ -235,6 +235,8 @@ public:
     float WatchNoteTimer = 0;
     // Set while a watched round plays, so the screen returns after it.
     int WatchReturn = 0;
+    // Opens the watch screen again once a round started from it has ended.
+    void ReturnToWatch();
     void OpenWatch();
     void WatchScreen();
     // The file of a watch row (row 0 own best, 1..5 online ranks).

@@ -196,6 +196,16 @@ void MyGame::WatchButtonSpot(float* x, float* y) const {
 //------------------------------------------------------------------------
 // [SECTION] Playback
 //------------------------------------------------------------------------
+// The playback ends on the title screen (mode 0); a round watched from
+// this screen comes back to it, over the speed menu.
+void MyGame::ReturnToWatch() {
+    if (!WatchReturn || Mode != 0 || Overlay != 0) return;
+    WatchReturn = 0;
+    MenuPage = 1;
+    Overlay = 5;
+    LockKeys();
+}
+
 bool MyGame::StartWatch(const std::string& file) {
     std::string bytes;
     int got = ReadWholeFile(file, kReplayNetMax, bytes);

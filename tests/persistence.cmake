@@ -32,3 +32,12 @@ qh_gtest(test_persist_window LABELS window
 add_test(NAME persist_e2e_window_shape
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window_shape.py $<TARGET_FILE:quillhop>)
 set_tests_properties(persist_e2e_window_shape PROPERTIES LABELS "e2e;window" TIMEOUT 300)
+
+# Watching the best round in the real game with key presses and clicks (the
+# round is made by the verifier's bot).
+if(TARGET quillhop-replay)
+  add_test(NAME persist_e2e_watch_rounds
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_watch_rounds.py
+            $<TARGET_FILE:quillhop> $<TARGET_FILE:quillhop-replay>)
+  set_tests_properties(persist_e2e_watch_rounds PROPERTIES LABELS "e2e;window" TIMEOUT 600)
+endif()
