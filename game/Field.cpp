@@ -37,6 +37,18 @@ void MyGame::LoadGame() {
     // settings file) would stop the launcher or make it fire every tick.
     if (RoundSpeed < 1) RoundSpeed = 1;
     if (RoundSpeed > 3) RoundSpeed = 3;
+    // The recording starts from the generator state the set-up draws from.
+    InFromReplay = 0;
+    RoundTicks = 0;
+    Recorder.Begin(RoundHeader());
+    SetUpRound();
+}
+
+// Everything of a round's start that a replay repeats: it draws from the
+// generator, so it runs from the recorded state.
+void MyGame::SetUpRound() {
+    if (RoundSpeed < 1) RoundSpeed = 1;
+    if (RoundSpeed > 3) RoundSpeed = 3;
 
     Player.X = ScreenW / 2;
     Player.Y = ScreenH;

@@ -23,6 +23,7 @@ void MyGame::Launch(const char* path) {
     std::string why;
     int folderErr = FindFolders(path ? path : ".", why);
     FolderError = folderErr;
+    if (!DataOverride.empty()) snprintf(home, sizeof home, "%s", DataOverride.c_str());
     CatchQuitSignals();
 
     HoldWindowBack();   // first seen in the shape the player left it in
@@ -200,7 +201,8 @@ void MyGame::Update() {
     AnyPointerDown = mdall();
     PrevTick = ThisTick;
     ThisTick = Mills();
-    FrameFactor = FrameFactorFor((float)(ThisTick - PrevTick));
+    int ms = ThisTick - PrevTick;
+    FrameFactor = FrameFactorFor((float)ms);
     MoveX = Joy(1) - Joy(3);
     MoveY = Joy(2) - Joy(0);
     // While a name is typed its letters and digits are text, not hot keys.
@@ -212,20 +214,44 @@ void MyGame::Update() {
         BufferGame();
         return;
     }
+    if (!WatchOnStart.empty() && Mode == 0 && Overlay == 0) {
+        std::string name = WatchOnStart;
+        WatchOnStart.clear();
+        if (!WatchReplay(name) && QuitAfterWatch) {
+            ExitStatus = 2;
+            GameBreak = 1;
+        }
+    }
+    // Every update that begins in mode 10 belongs to the round and is
+    // recorded with what it read: its length, the view and the controls.
+    bool roundTick = Mode == 10;
+    float w = ScreenW, h = ScreenH;
+    int endBefore = EndState;
+    GameTickRan = 0;
     LoopTarget();
+    if (roundTick) RecordTick(ms, w, h, endBefore);
     PollOnlineScores();
     PollReplayNet();
     ReturnToWatch();
     SaveBit();
+    // A replay being watched runs its own caption clock.
+    if (Mode != kWatchMode && AdvanceCaption()) Mode = 1;
+    if (EndTimer > 0) DrawEndCaption();
+    BufferGame();
+}
+
+// The caption counts up while it runs (the menu is due after 120 frame
+// units) and, once the menu is back, shrinks away three times as fast.
+bool MyGame::AdvanceCaption() {
     if (EndState != 0) {
         EndTimer += FrameFactor;
-        if (EndTimer > 120) Mode = 1;
-    } else if (EndTimer > 0) {
+        return EndTimer > 120;
+    }
+    if (EndTimer > 0) {
         EndTimer -= 3 * FrameFactor;
         if (EndTimer < 0) EndTimer = 0;
     }
-    if (EndTimer > 0) DrawEndCaption();
-    BufferGame();
+    return false;
 }
 
 // The render step: draws the last handed-over frame.
@@ -234,6 +260,8 @@ void MyGame::Render() { RenderGame(ScreenW, ScreenH); }
 // Mode and overlay dispatch, then the particle system.
 void MyGame::LoopTarget() {
     TrackBackKeys();
+    // A replay's tick moves the particles itself, as the round did.
+    bool watching = Mode == kWatchMode;
     if (Overlay == 0) {
         switch (Mode) {
         case 0: DoMenu(); break;
@@ -247,6 +275,7 @@ void MyGame::LoopTarget() {
             }
             break;
         case 11: LoadGame(); break;
+        case kWatchMode: DoWatch(); break;
         default: break;
         }
     }
@@ -258,7 +287,7 @@ void MyGame::LoopTarget() {
     if (Overlay == 4) EnterYourName();
     if (Overlay == 5) WatchScreen();
     LogScreenChange();
-    DoParticles();
+    if (!watching) DoParticles();
 }
 
 // Blocks every control and pointer until released.

@@ -72,6 +72,7 @@ const char* MyGame::ScreenName() const {
     // From the hit that ends a round until the menu is back.
     if ((Mode == 10 && EndState != 0) || Mode == 1) return "over";
     if (Mode == 10) return Paused ? "pause" : "round";
+    if (Mode == kWatchMode) return "replay";
     return "setup";
 }
 

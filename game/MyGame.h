@@ -7,13 +7,16 @@
 // Index (one source file per area)
 //   [SECTION] Shell, loop and loader   (Main.cpp, Loader.cpp)
 //   [SECTION] Gameplay                 (Field.cpp, Player.cpp, Rows.cpp, Insects.cpp, Particles.cpp)
+//   [SECTION] Replays                  (ReplayRun.cpp; the file format in Replay.cpp)
 //   [SECTION] Persistence and scores   (SaveFiles.cpp, Scoreboards.cpp, OnlineScores.cpp)
 //   [SECTION] Front end                (MenuWidgets.cpp, TitleMenu.cpp, OptionsScreen.cpp,
 //                                       RedefineScreen.cpp, NameEntry.cpp, CreditsScreen.cpp, PauseMenu.cpp)
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "Replay.h"
 #include "ZOLTCore.h"
 
 // Deployment constants of this game (see Data/<n>/server.cfg for the
@@ -52,6 +55,9 @@ public:
     static float FrameFactorFor(float ms);
     // Draws the end-of-play caption on top of the frame.
     void DrawEndCaption();
+    // Runs the caption's clock for one tick; true once it has run its
+    // course (the round is over and the menu is due).
+    bool AdvanceCaption();
     // The caption's two words for a caption kind.
     static const char* EndWord(int kind, int which);
 
@@ -103,8 +109,18 @@ public:
     float Fireballs[kFireballSlots][10] = {};
     float Particles[kParticleSlots][10] = {};
 
+    // The controls the round reads this tick (right, left, hop), in the
+    // steps a replay records them in. DoGame reads them from the devices,
+    // unless a replay supplies them (InFromReplay).
+    float InRight = 0, InLeft = 0, InHop = 0;
+    int InFromReplay = 0;
+    // 1 once DoGame ran in this update (0 while paused or under an overlay).
+    int GameTickRan = 0;
+
     void FlushGame();
     void LoadGame();
+    // The round's set-up after the clearing: creature, gates, rows, music.
+    void SetUpRound();
     void DoGame();
     void Ingame();
     void EndGame(int kind);
@@ -129,6 +145,61 @@ public:
     void DoShots();
     void DoFireballs();
     void DoRoundEnd();
+
+    //--------------------------------------------------------------------
+    // [SECTION] Replays
+    //--------------------------------------------------------------------
+    // Every round is recorded from its set-up on: the generator state and
+    // view it starts from, then per update tick its length, view and the
+    // controls read. A round that beats the local best of its speed is
+    // kept as Replays/Best_<S>.qhr, written by the staged save.
+    static constexpr int kWatchMode = 12;   // Mode while a replay plays
+    replay::Writer Recorder;
+    uint32_t RoundTicks = 0;
+    std::vector<uint8_t> ReplayPending;     // the best round, until saved
+    std::string ReplayPendingName;
+    static std::string BestReplayName(int speed);
+    // The header of a round starting now (generator state, view, speed).
+    replay::Header RoundHeader();
+    // Adds this update's tick to the recording (update ticks in mode 10).
+    void RecordTick(int ms, float w, float h, int endStateBefore);
+    // Logs the round's end and keeps its replay when it is a new best.
+    void EndOfRound();
+
+    // Playback: the replay's bytes, its reader and the state it restores.
+    std::vector<uint8_t> PlaybackBytes;
+    replay::Reader Playback;
+    std::string PlaybackName;
+    int PlaybackDone = 0;
+    // Sets the round up as the replay recorded it; false (Why set) for a
+    // file that cannot be played.
+    bool StartReplay(const uint8_t* data, size_t size, std::string& why);
+    // One recorded tick: 0 more to come, 1 the round is over at its last
+    // tick, -1 refused (why says what).
+    int StepReplay(std::string& why);
+    struct ReplayVerdict {
+        bool Ok = false;
+        std::string Why;
+        uint32_t Score = 0, Ticks = 0;
+        replay::Header Head;
+    };
+    // Plays the file through without drawing anything the checks need:
+    // bounds, tick lengths, then the round, which must end at its last
+    // tick with the score it claims.
+    ReplayVerdict VerifyReplay(const uint8_t* data, size_t size);
+    // Plays a replay file of the player's folder (e.g. "Replays/Best_2.qhr")
+    // in the running game, with its caption and Escape/Back to leave; false
+    // (one log line) when the file is missing, damaged or foreign.
+    bool WatchReplay(const std::string& name);
+    // Mode 12: one tick of the replay being watched.
+    void DoWatch();
+    void LeaveWatch(const char* why);
+    // A replay to watch as soon as the game has loaded, and whether the
+    // game ends with it (the verifier's "play"); a Data folder that
+    // overrides the one found beside the program.
+    std::string WatchOnStart;
+    int QuitAfterWatch = 0;
+    std::string DataOverride;
 
     //--------------------------------------------------------------------
     // [SECTION] Persistence and scores
@@ -216,15 +287,15 @@ public:
     void PollReplayNet();
     void StartReplayUpload();
     void StartReplayDownload();
+    void FinishUpload(const std::string& reply);
+    void FinishDownload(const std::string& reply);
     // Applies a reply holding online tables (exchange or upload) and logs
     // what came.
     void ApplyOnlineReply(const std::string& reply);
-    // Reads a file of the player's folder of at most max bytes: 1 read,
-    // 0 missing, -1 larger than max.
-    int ReadWholeFile(const std::string& name, int max, std::string& bytes);
     // Writes bytes as name in the player's folder the crash-safe way (part
-    // file, then replace); 0 done, else the errno or -1.
-    int SaveWholeFile(const std::string& name, const std::string& bytes);
+    // file, then replace), leaving the staged save's open file alone; ""
+    // done, else the reason.
+    std::string SaveRoundFile(const std::string& name, const std::string& bytes);
     // "" when bytes can be a round file (size, magic), else the reason.
     static std::string ReplayBytesProblem(const std::string& bytes);
 

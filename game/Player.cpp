@@ -11,6 +11,14 @@
 // Moves, draws and tests the whole play field once; each step sees the
 // changes of the steps before it.
 void MyGame::DoGame() {
+    GameTickRan = 1;
+    // The round reads its controls once per tick, in the steps a replay
+    // records (1/64), so a recorded round reads exactly what was played.
+    if (!InFromReplay) {
+        InRight = replay::ControlValue(replay::QuantizeControl(Joy(1)));
+        InLeft = replay::ControlValue(replay::QuantizeControl(Joy(3)));
+        InHop = replay::ControlValue(replay::QuantizeControl(Joy(10)));
+    }
     DrawBackdrop();
     DoLauncher();
     // A new view size moves every gate and target: the insects would be
@@ -57,7 +65,7 @@ void MyGame::DoPlayer() {
     p.HopAngle += 4;
     if (p.State == 1) p.HopAngle = 90;
     if (p.State == 0) {
-        float right = Joy(1), left = Joy(3);
+        float right = InRight, left = InLeft;
         p.X += (right - left) * 6 * f;
         if (right > 0.25f) {
             p.Facing = 1;
@@ -98,7 +106,7 @@ void MyGame::DoPlayer() {
     DrawImg(0, p.X, p.Y, frame);
     SetSize(1);
 
-    if (Joy(10) > 0.4f && p.Footing > 0 && p.State == 0) {
+    if (InHop > 0.4f && p.Footing > 0 && p.State == 0) {
         p.HopAngle = 0;
         PlaySFX(6);
     }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MyGame.h"
 
@@ -23,35 +24,15 @@ const char kPartSuffix[] = ".part";
 //------------------------------------------------------------------------
 // [SECTION] Round files
 //------------------------------------------------------------------------
-int MyGame::ReadWholeFile(const std::string& name, int max, std::string& bytes) {
-    bytes.clear();
-    if (!FileExists(name) || !ReadFile(name)) return 0;
-    for (;;) {
-        int c = ReadByte();
-        if (c < 0) break;
-        if ((int)bytes.size() >= max) {
-            CloseFile();
-            bytes.clear();
-            return -1;
-        }
-        bytes += (char)c;
-    }
-    CloseFile();
-    return 1;
-}
-
-int MyGame::SaveWholeFile(const std::string& name, const std::string& bytes) {
-    int made = MakeFolder(kReplayFolder);
-    if (made != 0) return made;
+std::string MyGame::SaveRoundFile(const std::string& name, const std::string& bytes) {
+    if (MakeFolder(kReplayFolder) != 0) return "the Replays folder cannot be made";
     std::string part = name + kPartSuffix;
-    if (!WriteFile(part)) return FileError() ? FileError() : -1;
-    WriteBytes(const_cast<char*>(bytes.data()), (int)bytes.size());
-    int closed = CloseFile();
-    int rc = closed == 0 ? ReplaceFile(part, name, (long long)bytes.size()) : 1;
-    if (rc == 0) return 0;
-    int err = closed ? closed : (rc == 2 ? FileError() : -1);
+    int err = WriteAll(part, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    int rc = err ? 1 : ReplaceFile(part, name, (long long)bytes.size());
+    if (rc == 0) return std::string();
+    if (rc == 2) err = FileError();
     RemoveFile(part);
-    return err ? err : -1;
+    return err ? FileErrorText(err) : std::string("incomplete file");
 }
 
 std::string MyGame::ReplayBytesProblem(const std::string& bytes) {
@@ -82,9 +63,13 @@ void MyGame::QueueReplayDownload(int speed, int rank) {
 void MyGame::StartReplayUpload() {
     UploadState = 0;
     std::string name = fstr("%s/Best_%d.qhr", kReplayFolder, UploadSpeed);
-    std::string bytes;
-    int got = ReadWholeFile(name, kReplayNetMax, bytes);
-    std::string problem = got == 0 ? "missing" : got < 0 ? "larger than 64 KiB" : ReplayBytesProblem(bytes);
+    std::vector<unsigned char> file;
+    int err = ReadAll(name, file, kReplayNetMax);
+    std::string bytes(file.begin(), file.end());
+    std::string problem = err == ENOENT ? "missing"
+                          : err == EFBIG ? "larger than 64 KiB"
+                          : err ? FileErrorText(err)
+                                : ReplayBytesProblem(bytes);
     if (!problem.empty()) {
         Debuglog(fstr("Replay: [upload] %s %s, nothing sent", name.c_str(), problem.c_str()));
         return;
@@ -108,6 +93,40 @@ void MyGame::StartReplayDownload() {
     DownloadState = 2;
 }
 
+// The upload's reply: tables as after an exchange. A refusal was logged
+// by the request; the tables stay.
+void MyGame::FinishUpload(const std::string& reply) {
+    UploadState = 0;
+    if (reply.empty()) return;
+    Debuglog(fstr("Replay: [upload] speed %d accepted", UploadSpeed));
+    ApplyOnlineReply(reply);
+}
+
+// The download's reply: a sound round file is kept, then watched while the
+// player still waits for it on the watch screen.
+void MyGame::FinishDownload(const std::string& reply) {
+    DownloadState = 0;
+    if (reply.empty()) {
+        SetWatchNote("That round could not be fetched");
+        return;
+    }
+    std::string name = WatchFile(DownloadSpeed, DownloadRank);
+    std::string problem = ReplayBytesProblem(reply);
+    if (!problem.empty()) {
+        Debuglog(fstr("Replay: [download] refused: %s", problem.c_str()));
+        SetWatchNote("That round could not be fetched");
+        return;
+    }
+    problem = SaveRoundFile(name, reply);
+    if (!problem.empty()) {
+        Debuglog(fstr("Replay: [download] %s not saved: %s", name.c_str(), problem.c_str()));
+        SetWatchNote("That round could not be saved");
+        return;
+    }
+    Debuglog(fstr("Replay: [download] saved %s (%d bytes)", name.c_str(), (int)reply.size()));
+    if (Overlay == 5) StartWatch(name);
+}
+
 void MyGame::PollReplayNet() {
     // Three turns at most: a reply, then the next start, whose reply on
     // the desktop is there at once.
@@ -115,35 +134,13 @@ void MyGame::PollReplayNet() {
         if (UploadState == 2 || DownloadState == 2) {
             std::string reply;
             if (!URLReply(reply)) return;
-            if (UploadState == 2) {
-                UploadState = 0;
-                // A refusal was logged by the request; the tables stay.
-                if (!reply.empty()) {
-                    Debuglog(fstr("Replay: [upload] speed %d accepted", UploadSpeed));
-                    ApplyOnlineReply(reply);
-                }
-            } else {
-                DownloadState = 0;
-                std::string name = WatchFile(DownloadSpeed, DownloadRank);
-                std::string problem = reply.empty() ? std::string() : ReplayBytesProblem(reply);
-                if (reply.empty()) {
-                    SetWatchNote("That round could not be fetched");
-                } else if (!problem.empty()) {
-                    Debuglog(fstr("Replay: [download] refused: %s", problem.c_str()));
-                    SetWatchNote("That round could not be fetched");
-                } else if (int err = SaveWholeFile(name, reply)) {
-                    Debuglog(fstr("Replay: [download] %s not saved: %s", name.c_str(),
-                                  err > 0 ? FileErrorText(err).c_str() : "incomplete file"));
-                    SetWatchNote("That round could not be saved");
-                } else {
-                    Debuglog(fstr("Replay: [download] saved %s (%d bytes)", name.c_str(), (int)reply.size()));
-                    // Watched only while the player still waits for it.
-                    if (Overlay == 5) StartWatch(name);
-                }
-            }
+            if (UploadState == 2) FinishUpload(reply);
+            else FinishDownload(reply);
         }
         if (OnlinePending) return;
-        if (UploadState == 1) StartReplayUpload();
+        // The round goes up once the staged save has written its file.
+        bool roundWritten = SaveStage == 0 && ReplayPending.empty();
+        if (UploadState == 1 && roundWritten) StartReplayUpload();
         else if (DownloadState == 1) StartReplayDownload();
         else return;
     }

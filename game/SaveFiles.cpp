@@ -247,6 +247,17 @@ void MyGame::SaveBit() {
         WriteInt(SaveCheck);
         FinishSaveFile("Scores", ScoreFileName(), kScoreFileBytes);
         SaveFileOK = 0;
+        if (ReplayPending.empty()) SaveStage = 0;
+    } else if (s == 62) {
+        // The best round of its speed, replaced like the files above.
+        MakeFolder("Replays");
+        SaveFileOK = WriteFile(ReplayPendingName + kPartSuffix);
+        SaveError = SaveFileOK ? 0 : FileError();
+        WriteBytes((char*)ReplayPending.data(), (int)ReplayPending.size());
+    } else if (s == 63) {
+        FinishSaveFile("Replay", ReplayPendingName, (long long)ReplayPending.size());
+        SaveFileOK = 0;
+        ReplayPending.clear();
         SaveStage = 0;
     }
 }
@@ -262,6 +273,7 @@ void MyGame::Load() {
     // good data, so it goes.
     RemoveFile(std::string(kSettingsName) + kPartSuffix);
     RemoveFile(ScoreFileName() + kPartSuffix);
+    for (int speed = 1; speed <= 3; speed++) RemoveFile(BestReplayName(speed) + kPartSuffix);
     // No file yet is a first run, not an error.
     bool haveSettings = FileExists(kSettingsName) != 0;
     if (!haveSettings) Debuglog("No settings yet, using defaults");

@@ -216,6 +216,7 @@ void MyGame::Menu_Start() {
 //------------------------------------------------------------------------
 // Mode 1, one tick: settle the scores, save, stop the music, back to mode 0.
 void MyGame::LoadMenu() {
+    EndOfRound();
     HandleDefaultScoreboards();
     Save();
     StopMusic();

@@ -207,16 +207,9 @@ void MyGame::ReturnToWatch() {
 }
 
 bool MyGame::StartWatch(const std::string& file) {
-    std::string bytes;
-    int got = ReadWholeFile(file, kReplayNetMax, bytes);
-    std::string problem = got == 0 ? "missing" : got < 0 ? "too large" : ReplayBytesProblem(bytes);
-    if (!problem.empty()) {
-        Debuglog(fstr("Replay: [watch] %s refused: %s", file.c_str(), problem.c_str()));
-        SetWatchNote("That round cannot be played back");
-        return false;
-    }
-    Debuglog(fstr("Replay: [watch] %s", file.c_str()));
-    // PLAYBACK-HOOK: the game's playback of a round file goes here.
-    SetWatchNote("Playback is not in this build yet");
+    WatchReturn = 1;
+    if (WatchReplay(file)) return true;
+    WatchReturn = 0;
+    SetWatchNote("That round cannot be played back");
     return false;
 }

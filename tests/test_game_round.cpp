@@ -127,7 +127,10 @@ TEST_F(GameTest, SteeringAndFacing) {
         {1, 0, 6, 1, 0.15f},
         {0, 1, -6, -1, 0.15f},
         {1, 1, 0, -1, 0.3f},   // both held: no move, faces left, walks twice as fast
-        {0.2f, 0, 1.2f, 0, 0},  // a light push moves but neither turns nor walks
+        // A light push moves but neither turns nor walks (the round reads
+        // controls in steps of 1/64: 0.1875 is 12 of them).
+        {0.1875f, 0, 1.125f, 0, 0},
+        {0.19f, 0, 1.125f, 0, 0},
     };
     for (auto c : cases) {
         StartRound();

@@ -39,6 +39,14 @@ std::string ZOLTCore::FileErrorText(int err) { return ZOLTSys::ErrorText(err); }
 int ZOLTCore::FileExists(std::string name) { return ASys.FileExists_Sys(HomePath(FilesFolder(), name).c_str()); }
 int ZOLTCore::RemoveFile(std::string name) { return ASys.RemoveFile_Sys(HomePath(FilesFolder(), name).c_str()); }
 int ZOLTCore::MakeFolder(std::string name) { return ASys.MakeFolder_Sys(HomePath(FilesFolder(), name).c_str()); }
+int ZOLTCore::ReadAll(std::string name, std::vector<unsigned char>& out, size_t max) {
+    // An absolute name is taken as it is (a replay named on a command line).
+    std::string path = !name.empty() && name[0] == '/' ? name : HomePath(FilesFolder(), name);
+    return ASys.ReadAll_Sys(path.c_str(), out, max);
+}
+int ZOLTCore::WriteAll(std::string name, const std::vector<unsigned char>& data) {
+    return ASys.WriteAll_Sys(HomePath(FilesFolder(), name).c_str(), data.data(), data.size());
+}
 std::string ZOLTCore::StorageTrouble() { return ASys.StorageTrouble_Sys(); }
 
 //------------------------------------------------------------------------

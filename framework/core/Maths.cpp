@@ -107,11 +107,119 @@ int ZOLTCore::tRand(float x) { return (int)std::floor(tRnd(0, x + 0.9999f)); }
 //------------------------------------------------------------------------
 // [SECTION] Degree maths
 //------------------------------------------------------------------------
-float ZOLTCore::Sin(float d) { return (float)std::sin(d * kDegToRad); }
-float ZOLTCore::Cos(float d) { return (float)std::cos(d * kDegToRad); }
+// Sine, cosine and arc tangent are computed here rather than by the C
+// library: a round replays from its recorded inputs on every build (g++ on
+// the desktop, emscripten in a browser, the score service's verifier), and
+// the libraries' functions differ in their last bits. The polynomials run
+// in double precision with plain multiplies and adds (the build forbids
+// fused multiply-add contraction), so every build computes the same bits;
+// their error is far below what the float result can hold.
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kTwoOverPi = 0.6366197723675814;
+constexpr double kTwoPi = 6.283185307179586;
+// pi/2 in three parts of 33 bits each: k * part is exact for |k| < 2^20.
+constexpr double kHalfPi1 = 1.57079632673412561417e+00;
+constexpr double kHalfPi2 = 6.07710050630396597660e-11;
+constexpr double kHalfPi3 = 2.02226624871116645580e-21;
+// Beyond this the three-part reduction loses exactness; such arguments are
+// first brought into one turn by the exact floating remainder.
+constexpr double kReduceLimit = 1.0e6;
+
+// sin(r) and cos(r) for |r| <= pi/4, by their Taylor series to r^17 and
+// r^18 (the first term left out is below 1e-19).
+double SinKernel(double r) {
+    double z = r * r;
+    double p = 1.0 / 355687428096000.0;
+    p = p * z - 1.0 / 1307674368000.0;
+    p = p * z + 1.0 / 6227020800.0;
+    p = p * z - 1.0 / 39916800.0;
+    p = p * z + 1.0 / 362880.0;
+    p = p * z - 1.0 / 5040.0;
+    p = p * z + 1.0 / 120.0;
+    p = p * z - 1.0 / 6.0;
+    return r + r * (z * p);
+}
+
+double CosKernel(double r) {
+    double z = r * r;
+    double p = -1.0 / 6402373705728000.0;
+    p = p * z + 1.0 / 20922789888000.0;
+    p = p * z - 1.0 / 87178291200.0;
+    p = p * z + 1.0 / 479001600.0;
+    p = p * z - 1.0 / 3628800.0;
+    p = p * z + 1.0 / 40320.0;
+    p = p * z - 1.0 / 720.0;
+    p = p * z + 1.0 / 24.0;
+    return 1.0 - 0.5 * z + z * (z * p);
+}
+
+// sin (cos = false) or cos (cos = true) of x radians.
+double SinCos(double x, bool cos) {
+    if (!std::isfinite(x)) return x - x;  // NaN, as the library gives
+    if (std::fabs(x) > kReduceLimit) x = std::fmod(x, kTwoPi);
+    double k = std::floor(x * kTwoOverPi + 0.5);
+    double r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+    long long q = (long long)k + (cos ? 1 : 0);
+    switch (((q % 4) + 4) % 4) {
+    case 0: return SinKernel(r);
+    case 1: return CosKernel(r);
+    case 2: return -SinKernel(r);
+    default: return -CosKernel(r);
+    }
+}
+
+// atan(t) for 0 <= t <= 1: above tan(pi/12) through
+// atan(t) = pi/6 + atan((t*sqrt(3) - 1) / (t + sqrt(3))), then the series
+// to u^29 for |u| <= tan(pi/12) (the first term left out is below 1e-17).
+double AtanKernel(double t) {
+    constexpr double kTanPi12 = 0.2679491924311227;
+    constexpr double kSqrt3 = 1.7320508075688772;
+    constexpr double kPi6 = 0.5235987755982989;
+    double base = 0;
+    if (t > kTanPi12) {
+        t = (t * kSqrt3 - 1.0) / (t + kSqrt3);
+        base = kPi6;
+    }
+    double z = t * t;
+    double p = 1.0 / 29.0;
+    for (int n = 13; n >= 0; n--) p = (n % 2 ? -1.0 : 1.0) / (2 * n + 1) + z * p;
+    return base + t * p;
+}
+
+// atan2(y, x) in radians, with the C library's results for zeros,
+// infinities and NaN.
+double Atan2Radians(double y, double x) {
+    if (std::isnan(x) || std::isnan(y)) return x + y;
+    bool negY = std::signbit(y);
+    double ay = std::fabs(y), ax = std::fabs(x);
+    double a;
+    if (ay == 0) {
+        a = std::signbit(x) ? kPi : 0;
+    } else if (ax == 0) {
+        a = kHalfPi;
+    } else if (std::isinf(ax) || std::isinf(ay)) {
+        if (std::isinf(ax) && std::isinf(ay))
+            a = kPi / 4;
+        else
+            a = std::isinf(ay) ? kHalfPi : 0;
+        if (x < 0) a = kPi - a;
+    } else {
+        a = ay <= ax ? AtanKernel(ay / ax) : kHalfPi - AtanKernel(ax / ay);
+        if (x < 0) a = kPi - a;
+    }
+    return negY ? -a : a;
+}
+
+}  // namespace
+
+float ZOLTCore::Sin(float d) { return (float)SinCos(d * kDegToRad, false); }
+float ZOLTCore::Cos(float d) { return (float)SinCos(d * kDegToRad, true); }
 
 // atan2 in degrees.
-float ZOLTCore::Atan2(float a, float b) { return (float)(std::atan2(a, b) / kAtanDivisor); }
+float ZOLTCore::Atan2(float a, float b) { return (float)(Atan2Radians(a, b) / kAtanDivisor); }
 float ZOLTCore::aTan2(float a, float b) { return Atan2(a, b); }
 
 // Direction from point 1 to point 2: 0 up, 90 right, clockwise on screen.

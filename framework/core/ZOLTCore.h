@@ -22,7 +22,9 @@
 //   [SECTION] Dates, identity and logging    (Log.cpp)
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class ZOLTCore {
 public:
@@ -329,8 +331,15 @@ public:
     int FileExists(std::string name);
     // Deletes a file of the player's folder; 0 when it is gone.
     int RemoveFile(std::string name);
-    // Creates a folder in the player's folder; 0 when it is there, else errno.
+    // Creates a folder in the player's folder; 0 when it is there.
     int MakeFolder(std::string name);
+    // Reads a whole file of the player's folder (or an absolute path) into out, without
+    // touching the file ReadFile/WriteFile have open: 0, or the errno of
+    // the failure (EFBIG when it holds more than max bytes).
+    int ReadAll(std::string name, std::vector<unsigned char>& out, size_t max);
+    // Writes a whole file of the player's folder the same way: 0, or the
+    // errno of the failure.
+    int WriteAll(std::string name, const std::vector<unsigned char>& data);
     // Why the player's files cannot be kept beyond this run ("" while
     // they can; only a browser's storage fails this way).
     std::string StorageTrouble();

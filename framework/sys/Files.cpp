@@ -170,11 +170,54 @@ int ZOLTSys::RemoveFile_Sys(const char* path) {
 }
 
 int ZOLTSys::MakeFolder_Sys(const char* path) {
-    if (!path) return EINVAL;
+    if (!path) return -1;
+    if (mkdir(path, 0755) == 0 || errno == EEXIST) {
+        struct stat st;
+        return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+    }
+    return -1;
+}
+
+int ZOLTSys::ReadAll_Sys(const char* path, std::vector<unsigned char>& out, size_t max) {
+    out.clear();
+    if (!path) return ENOENT;
+    FILE* f = fopen(path, "rb");
+    if (!f) return errno ? errno : EIO;
     struct stat st;
-    if (stat(path, &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (mkdir(path, 0700) == 0 || errno == EEXIST) return 0;
-    return errno;
+    int err = 0;
+    if (fstat(fileno(f), &st) != 0) {
+        err = errno ? errno : EIO;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    } else if ((unsigned long long)st.st_size > max) {
+        err = EFBIG;
+    } else {
+        // Read to the end (never more than max): the size may change.
+        unsigned char chunk[65536];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
+            if (out.size() + got > max) {
+                err = EFBIG;
+                break;
+            }
+            out.insert(out.end(), chunk, chunk + got);
+        }
+        if (!err && ferror(f)) err = EIO;
+    }
+    fclose(f);
+    if (err) out.clear();
+    return err;
+}
+
+int ZOLTSys::WriteAll_Sys(const char* path, const unsigned char* data, size_t size) {
+    if (!path) return ENOENT;
+    FILE* f = fopen(path, "wb");
+    if (!f) return errno ? errno : EIO;
+    int err = 0;
+    if (size > 0 && fwrite(data, 1, size, f) != size) err = errno ? errno : EIO;
+    if (fflush(f) != 0 && !err) err = errno ? errno : EIO;
+    if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    return err;
 }
 
 //------------------------------------------------------------------------

@@ -459,9 +459,14 @@ public:
     int FileExists_Sys(const char* path);
     // Deletes path; 0 on success or when it did not exist.
     int RemoveFile_Sys(const char* path);
-    // Creates the folder path (its parent must exist); 0 when it exists
-    // afterwards, else errno.
+    // Creates the folder (one level); 0 when it exists afterwards.
     int MakeFolder_Sys(const char* path);
+    // The whole file in out, through its own handle (the one open file
+    // stays as it is): 0, or the errno (EFBIG over max bytes).
+    int ReadAll_Sys(const char* path, std::vector<unsigned char>& out, size_t max);
+    // Writes the whole file through its own handle (the one open file
+    // stays as it is): 0, or the errno of the first failure.
+    int WriteAll_Sys(const char* path, const unsigned char* data, size_t size);
     // Called after a file of the player's folder was replaced or removed:
     // where files live only for the session (a browser), the folder is
     // copied to lasting storage. Nothing to do on the desktop.
