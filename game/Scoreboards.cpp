@@ -131,9 +131,10 @@ void MyGame::DisplayScoreboard() {
     }
 }
 
-// The newest key bound to control 12, as "[ C ]" ("" with none).
+// The oldest key bound to control 12 (its first default, C), as "[ C ]";
+// "" with none.
 std::string MyGame::WatchKeyName() {
-    for (int row = 63; row >= 48; row--) {
+    for (int row = 48; row <= 63; row++) {
         int code = KeyValue(12, row);
         if (code > 0 && code < 500) return KeyName(code);
     }

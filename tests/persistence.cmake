@@ -11,7 +11,9 @@ target_compile_definitions(test_persist PRIVATE QH_SOURCE_DIR="${CMAKE_SOURCE_DI
 qh_gtest(test_net_rounds LABELS unit
   SOURCES test_net_rounds.cpp
   LIBS quillhop_game)
-target_compile_definitions(test_net_rounds PRIVATE QH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(test_net_rounds PRIVATE QH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  QH_REPLAY_TOOL="$<TARGET_FILE:quillhop-replay>")
+add_dependencies(test_net_rounds quillhop-replay)
 
 # End to end: the real game's score exchange against loopback servers that
 # behave like ordinary (and broken) web hosts, under X.

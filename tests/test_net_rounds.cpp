@@ -381,3 +381,51 @@ TEST_F(NetRoundsTest, RealServiceRefusesWhatItCannotVerify) {
     EXPECT_NE(log.find("HTTP: [status] 404 Not Found"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(Path("Replays/Online_2_1.qhr")));
 }
+
+// A round the verifier plays to the record's best goes on the tables, and
+// the same bytes come back as the first place's round.
+TEST_F(NetRoundsTest, RealServiceKeepsVerifiedRoundsAndServesThem) {
+    const std::string tool = QH_REPLAY_TOOL;
+    std::filesystem::create_directories(Path("Replays"));
+    std::string made = Path("Replays/Best_2.qhr");
+    std::string cmd = tool + " make --speed 2 --seed 7 --ticks 600 " + made + " >/dev/null && " + tool + " verify " +
+                      made + " > " + Path("verified.txt");
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    int score = -1;
+    ASSERT_EQ(sscanf(Slurp(Path("verified.txt")).c_str(), "score %d", &score), 1);
+    ASSERT_GT(score, 0) << "the bot's round scores nothing: choose another seed";
+    const std::string round = Slurp(made);
+
+    std::string cfg = Path("server.cfg");
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword
+                       << "\nrequests_per_minute=0\nrefused_uploads_per_minute=0\nverifier=" << tool << "\n";
+    Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
+                   Path("scores.sqlite3")});
+    ASSERT_GT(server.port, 0) << server.firstLine;
+    G.ServerPort = server.port;
+
+    testing::internal::CaptureStdout();
+    G.Score = (float)score;
+    G.HandleDefaultScoreboards();
+    G.PollReplayNet();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Replay: [upload] speed 2 accepted"), std::string::npos) << log;
+    EXPECT_STREQ(G.OnlineName[40], "ALICE") << log;
+    EXPECT_EQ(G.OnlineScore[40], score) << log;
+
+    testing::internal::CaptureStdout();
+    G.QueueReplayDownload(2, 1);
+    G.PollReplayNet();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Slurp(Path("Replays/Online_2_1.qhr")), round) << log;
+
+    // A round the verifier does not reach is refused.
+    WriteRound("Replays/Best_2.qhr", RoundBytes(800));
+    testing::internal::CaptureStdout();
+    G.Score = (float)score + 5;
+    G.HandleDefaultScoreboards();
+    G.PollReplayNet();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("HTTP: [status] 422 Unprocessable Entity"), std::string::npos) << log;
+    EXPECT_EQ(G.OnlineScore[40], score) << log;
+}
