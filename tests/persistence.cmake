@@ -40,6 +40,6 @@ set_tests_properties(persist_e2e_window_shape PROPERTIES LABELS "e2e;window" TIM
 if(TARGET quillhop-replay)
   add_test(NAME persist_e2e_watch_rounds
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_watch_rounds.py
-            $<TARGET_FILE:quillhop> $<TARGET_FILE:quillhop-replay>)
+            $<TARGET_FILE:quillhop> $<TARGET_FILE:quillhop-replay> $<TARGET_FILE:online_prime>)
   set_tests_properties(persist_e2e_watch_rounds PROPERTIES LABELS "e2e;window" TIMEOUT 600)
 endif()
