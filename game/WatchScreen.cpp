@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kWatchRows = 6;
 constexpr float kRowW = 420, kRowH = 44;
-constexpr float kWatchButtonR = 20;
 const char* const kSpeedNames[4] = {"", "Slow", "Normal", "Fast"};
 
 }  // namespace
@@ -208,7 +207,10 @@ void MyGame::ReturnToWatch() {
 
 bool MyGame::StartWatch(const std::string& file) {
     WatchReturn = 1;
-    if (WatchReplay(file)) return true;
+    if (WatchReplay(file)) {
+        WatchNote[0] = 0;
+        return true;
+    }
     WatchReturn = 0;
     SetWatchNote("That round cannot be played back");
     return false;

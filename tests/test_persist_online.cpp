@@ -421,7 +421,9 @@ TEST_F(OnlineTest, NewBestSubmitsEqualScoreDoesNot) {
 //------------------------------------------------------------------------
 TEST_F(OnlineTest, RealServerKeepsBestPerSpeedAndAnswersTables) {
     std::string cfg = Path("server.cfg");
-    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\n";
+    // The plain exchange's tables (the service shows only verified rounds
+    // by default).
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\nonline_tables=plain\n";
     Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
                    Path("scores.sqlite3")});
     PointAt(server);
@@ -478,7 +480,9 @@ TEST_F(OnlineTest, RealServerKeepsBestPerSpeedAndAnswersTables) {
 // The reference server's chunked switch: the same tables.
 TEST_F(OnlineTest, RealServerAnswersChunked) {
     std::string cfg = Path("server.cfg");
-    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\n";
+    // The plain exchange's tables (the service shows only verified rounds
+    // by default).
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\nonline_tables=plain\n";
     Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
                    Path("scores.sqlite3"), "--chunked"});
     PointAt(server);
