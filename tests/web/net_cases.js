@@ -58,8 +58,18 @@ async function postAndBytes(t) {
   fs.writeFileSync(roundFile, round);
   t.cleanup.push(() => fs.rmSync(path.dirname(roundFile), { recursive: true, force: true }));
   const server = await roundServer(t, ['--download', roundFile]);
-  const probe = await serve(path.join(ROOT, 'tests/web'));
-  t.cleanup.push(() => probe.server.close());
+  // The probe page in a folder of its own, with the empty server.cfg the
+  // page's start-up asks for beside it.
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'qh-probe-'));
+  for (const f of ['net_probe.html', 'net_probe.js', 'net_probe.wasm']) {
+    fs.copyFileSync(path.join(ROOT, 'tests/web', f), path.join(site, f));
+  }
+  fs.writeFileSync(path.join(site, 'server.cfg'), '');
+  const probe = await serve(site);
+  t.cleanup.push(() => {
+    probe.server.close();
+    fs.rmSync(site, { recursive: true, force: true });
+  });
 
   const page = await openPage(t.browser);
   await page.goto(`${probe.url}/net_probe.html?server=127.0.0.1:${server.port}`);

@@ -4,10 +4,16 @@
 // The server is named in the address: net_probe.html?server=127.0.0.1:PORT
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "ZOLTCore.h"
 #include "ZOLTSys.h"
+
+// The server named by the page's address.
+EM_JS(void, ProbeServer, (char* out, int size), {
+    stringToUTF8(new URLSearchParams(location.search).get("server") || "", out, size);
+});
 
 namespace {
 
@@ -58,12 +64,14 @@ void Pass() {
 }  // namespace
 
 int main() {
-    char* server = (char*)EM_ASM_PTR({
-        var s = new URLSearchParams(location.search).get('server') || '';
-        return stringToNewUTF8(s);
-    });
+    char server[300] = {0};
+    ProbeServer(server, (int)sizeof server);
     Server = server;
-    free(server);
+    // The page's start-up (saves.js, linked with the framework) names the
+    // player's folder in the environment and mounts it: the same page
+    // set-up as the game's.
+    const char* home = getenv("QUILLHOP_HOME");
+    P.Debuglog((std::string("Probe: player's folder ") + (home ? home : "(none)")).c_str());
     emscripten_set_main_loop(Pass, 0, 0);
     return 0;
 }
