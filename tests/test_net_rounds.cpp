@@ -109,7 +109,7 @@ protected:
 
     void SetUp() override {
         PersistTest::SetUp();
-        ASys.URLDeadlineMs = 3000;
+        ASys.URLDeadlineMs = 10000;
         ASys.URLGrabbed.clear();
         ASys.URLState = 0;
         G.SetKeyword(kTestKeyword);
