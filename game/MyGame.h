@@ -156,9 +156,15 @@ public:
     static constexpr int kWatchMode = 12;   // Mode while a replay plays
     replay::Writer Recorder;
     uint32_t RoundTicks = 0;
-    std::vector<uint8_t> ReplayPending;     // the best round, until saved
-    std::string ReplayPendingName;
+    // Replays waiting for the staged save: the round just played as
+    // Replays/Last_<S>.qhr and, after a new best, Replays/Best_<S>.qhr.
+    struct PendingReplay {
+        std::string Name;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<PendingReplay> ReplayPending;
     static std::string BestReplayName(int speed);
+    static std::string LastReplayName(int speed);
     // The header of a round starting now (generator state, view, speed).
     replay::Header RoundHeader();
     // Adds this update's tick to the recording (update ticks in mode 10).
@@ -235,7 +241,8 @@ public:
     float SaveNoteTimer = 0;
     // Ends one file of the staged save: close, then replace the old file or
     // keep it, remove the part file and note the failure.
-    void FinishSaveFile(const char* what, const std::string& final, long long size);
+    // True when the new file is in place.
+    bool FinishSaveFile(const char* what, const std::string& final, long long size);
     // Shows text as the note (once per run: later calls are ignored).
     void ShowSaveNote(const char* text);
     // Notes, once, that the player's files cannot outlast this run.

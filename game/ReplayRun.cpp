@@ -21,6 +21,7 @@ constexpr int kRulesVersion = 1;
 // [SECTION] Recording
 //------------------------------------------------------------------------
 std::string MyGame::BestReplayName(int speed) { return "Replays/Best_" + std::to_string(speed) + ".qhr"; }
+std::string MyGame::LastReplayName(int speed) { return "Replays/Last_" + std::to_string(speed) + ".qhr"; }
 
 replay::Header MyGame::RoundHeader() {
     replay::Header h;
@@ -62,11 +63,11 @@ void MyGame::EndOfRound() {
     if (!Recorder.Active()) return;
     std::vector<uint8_t> file = Recorder.Finish((uint32_t)(score < 0 ? 0 : score));
     if (file.empty()) return;
+    // The staged save the menu requests writes them.
+    ReplayPending.clear();
     int speed = TableSpeed();
-    if (speed != RoundSpeed || score <= ScoreTable[speed * 20]) return;
-    // A new local best: the staged save requested by the menu writes it.
-    ReplayPending = std::move(file);
-    ReplayPendingName = BestReplayName(speed);
+    if (speed == RoundSpeed && score > ScoreTable[speed * 20]) ReplayPending.push_back({BestReplayName(speed), file});
+    ReplayPending.push_back({LastReplayName(RoundSpeed), std::move(file)});
 }
 
 //------------------------------------------------------------------------

@@ -100,12 +100,12 @@ std::string MyGame::ScoreFileName() {
 // Closes the part file and renames it over final when it is complete and
 // every write, the flush and the sync worked. Otherwise the previous file
 // stays, the part file goes, and the player is told once per run.
-void MyGame::FinishSaveFile(const char* what, const std::string& final, long long size) {
+bool MyGame::FinishSaveFile(const char* what, const std::string& final, long long size) {
     std::string part = final + kPartSuffix;
     int closed = CloseFile();
     if (SaveFileOK && closed == 0 && SaveError == 0) {
         int rc = ReplaceFile(part, final, size);
-        if (rc == 0) return;
+        if (rc == 0) return true;
         SaveError = rc == 2 ? FileError() : 0;
         if (rc == 1) Debuglog(fstr("Save: [%s] incomplete, previous file kept", final.c_str()));
         if (rc == 2) Debuglog(fstr("Save: [%s] could not be replaced, previous file kept", final.c_str()));
@@ -119,6 +119,7 @@ void MyGame::FinishSaveFile(const char* what, const std::string& final, long lon
     if (FolderError != 0 && (SaveError == ENOENT || SaveError == ENOTDIR)) SaveError = FolderError;
     std::string why = SaveError ? FileErrorText(SaveError) : std::string("incomplete file");
     ShowSaveNote(fstr("%s could not be saved: %s", what, why.c_str()));
+    return false;
 }
 
 void MyGame::ShowSaveNote(const char* text) {
@@ -248,16 +249,23 @@ void MyGame::SaveBit() {
         FinishSaveFile("Scores", ScoreFileName(), kScoreFileBytes);
         SaveFileOK = 0;
         if (ReplayPending.empty()) SaveStage = 0;
-    } else if (s == 62) {
-        // The best round of its speed, replaced like the files above.
-        MakeFolder("Replays");
-        SaveFileOK = WriteFile(ReplayPendingName + kPartSuffix);
-        SaveError = SaveFileOK ? 0 : FileError();
-        WriteBytes((char*)ReplayPending.data(), (int)ReplayPending.size());
-    } else if (s == 63) {
-        FinishSaveFile("Replay", ReplayPendingName, (long long)ReplayPending.size());
-        SaveFileOK = 0;
-        ReplayPending.clear();
+    } else if (s >= 62 && !ReplayPending.empty()) {
+        // The round's replays, replaced like the files above: one stage
+        // writes a replay, the next puts it in place.
+        const PendingReplay& r = ReplayPending.front();
+        if (s % 2 == 0) {
+            MakeFolder("Replays");
+            SaveFileOK = WriteFile(r.Name + kPartSuffix);
+            SaveError = SaveFileOK ? 0 : FileError();
+            WriteBytes((char*)r.Bytes.data(), (int)r.Bytes.size());
+        } else {
+            if (FinishSaveFile("Replay", r.Name, (long long)r.Bytes.size()))
+                Debuglog(fstr("Replay: [%s] kept, %d bytes", r.Name.c_str(), (int)r.Bytes.size()));
+            SaveFileOK = 0;
+            ReplayPending.erase(ReplayPending.begin());
+            if (ReplayPending.empty()) SaveStage = 0;
+        }
+    } else if (s >= 62) {
         SaveStage = 0;
     }
 }
@@ -273,7 +281,10 @@ void MyGame::Load() {
     // good data, so it goes.
     RemoveFile(std::string(kSettingsName) + kPartSuffix);
     RemoveFile(ScoreFileName() + kPartSuffix);
-    for (int speed = 1; speed <= 3; speed++) RemoveFile(BestReplayName(speed) + kPartSuffix);
+    for (int speed = 1; speed <= 3; speed++) {
+        RemoveFile(BestReplayName(speed) + kPartSuffix);
+        RemoveFile(LastReplayName(speed) + kPartSuffix);
+    }
     // No file yet is a first run, not an error.
     bool haveSettings = FileExists(kSettingsName) != 0;
     if (!haveSettings) Debuglog("No settings yet, using defaults");

@@ -14,7 +14,8 @@ PACKAGES=(
   googletest libgtest-dev xvfb xauth x11-utils xdotool libxtst-dev libx11-dev x11-apps imagemagick python3
   # score service: gunicorn, the database drivers and servers, nginx in
   # front (its tests make a self-signed certificate with openssl)
-  gunicorn python3-gunicorn postgresql python3-psycopg2 nginx openssl systemd
+  gunicorn python3-gunicorn python3-gevent python3-prometheus-client postgresql python3-psycopg2
+  nginx openssl systemd python3-venv python3-pip python3-setuptools
   # fuzzing (libFuzzer ships with clang)
   clang libclang-rt-14-dev
   # the browser build (scripts/web.sh), its test and benchmark; nodejs

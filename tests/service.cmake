@@ -4,17 +4,20 @@
 # front of it as deploy/ sets it up. Debian's Python, where gunicorn and the
 # drivers are installed.
 find_program(QH_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-foreach(case SqliteTest PostgresTest)
-  add_test(NAME service_${case}
-    COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v test_service.${case}
+foreach(case test_service.SqliteTest test_service.PostgresTest test_store.SqliteStoreTest
+        test_store.PostgresStoreTest test_app)
+  string(REGEX REPLACE "^test_[a-z]+\\." "" name ${case})
+  string(REPLACE "test_app" "RequestRules" name ${name})
+  add_test(NAME service_${name}
+    COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v ${case}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)
-  set_tests_properties(service_${case} PROPERTIES LABELS service TIMEOUT 900
+  set_tests_properties(service_${name} PROPERTIES LABELS service TIMEOUT 900
     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1
     SKIP_REGULAR_EXPRESSION "skipped '")
 endforeach()
 # Verified scores: the game's verifier (tools/quillhop-replay) plays the
 # uploaded rounds again; the tests make their rounds with its bot.
-foreach(case SqliteReplayTest PostgresReplayTest RefusalLogTest)
+foreach(case SqliteReplayTest PostgresReplayTest AddressRefusalsTest)
   add_test(NAME service_${case}
     COMMAND ${QH_SYSTEM_PYTHON} -m unittest -v test_replays.${case}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/service)

@@ -226,8 +226,9 @@ TEST_F(ReplayRoundTest, VerifierPassesTheHonestRoundAndRefusesForgedOnes) {
     EXPECT_EQ(G.InFromReplay, 0);
 }
 
-// The end of every round is logged; only a round above the local best of
-// its speed replaces Replays/Best_<S>.qhr, through the staged save.
+// The end of every round is logged; the round is kept as
+// Replays/Last_<S>.qhr, and only a round above the local best of its speed
+// replaces Replays/Best_<S>.qhr, both through the staged save.
 TEST_F(ReplayRoundTest, RoundOverIsLoggedAndOnlyANewBestIsKept) {
     G.RemoveFile("Replays/Best_2.qhr");
     struct Case { int best; bool kept; } cases[] = {{-1, true}, {1000000, false}};
@@ -246,6 +247,11 @@ TEST_F(ReplayRoundTest, RoundOverIsLoggedAndOnlyANewBestIsKept) {
         EXPECT_EQ(CountLines(log, line), 1) << log;
         std::vector<uint8_t> file = ReadBytes(PlayerFile("Replays/Best_2.qhr"));
         EXPECT_EQ(G.FileExists("Replays/Best_2.qhr.part"), 0);
+        // The round just played is kept either way.
+        std::vector<uint8_t> last = ReadBytes(PlayerFile("Replays/Last_2.qhr"));
+        replay::Reader l;
+        ASSERT_TRUE(l.Open(last.data(), last.size())) << l.Why;
+        EXPECT_EQ(l.Head().Ticks, ticks);
         if (c.kept) {
             replay::Reader r;
             ASSERT_TRUE(r.Open(file.data(), file.size())) << r.Why;

@@ -1,82 +1,11 @@
 #!/usr/bin/env python3
-"""Quillhop's score service on one machine, in one command.
-
-    python3 tools/scoreserver.py --port 8011 --config Data/11/server.cfg \\
-        [--db scores.sqlite3] [--game 11] [--allow-origin ORIGIN] [--chunked]
-
-The same application and worker as the deployed service (server/, served
-by gunicorn), bound to 127.0.0.1, with one worker process and a SQLite
-database. --port 0 picks a free port; the chosen address is printed on the
-first line of standard output. Log lines go to standard error.
-
-The config file is the game's own deployment config: its keyword= line must
-be the game's keyword (the keyword is never printed). It may also hold the
-service's own settings (deploy/scores.cfg lists them). --db may name a
-PostgreSQL database (postgresql://...). --chunked answers with
-Transfer-Encoding: chunked, in small chunks, as many web hosts do (useful for
-checking a client).
-"""
-import argparse
-import sys
-
+"""Quillhop's score service on one machine, in one command, from the source
+tree: quillhop_scores.serve (see there, or run with --help)."""
 import service_env
 
 service_env.prepare()
 
-from gunicorn.app.base import BaseApplication  # noqa: E402
-
-from quillhop_scores.app import Settings, make_app  # noqa: E402
-from quillhop_scores.store import open_store  # noqa: E402
-from quillhop_scores import gunicorn_defaults  # noqa: E402
-
-
-class Embedded(BaseApplication):
-    def __init__(self, settings, options):
-        self.settings = settings
-        self.options = options
-        super().__init__()
-
-    def load_config(self):
-        for key, value in self.options.items():
-            self.cfg.set(key, value)
-
-    def load(self):
-        # In the worker, so that no database connection crosses a fork.
-        return make_app(self.settings)
-
-
-def print_address(server):
-    host, port = server.LISTENERS[0].sock.getsockname()[:2]
-    print("Listening on %s:%d" % (host, port), flush=True)
-
-
-def main():
-    ap = argparse.ArgumentParser(description="Quillhop score service on one machine")
-    ap.add_argument("--port", type=int, required=True, help="TCP port on 127.0.0.1 (0: any free port)")
-    ap.add_argument("--config", required=True, help="config file holding keyword= (and optional service settings)")
-    ap.add_argument("--db", help="SQLite database file or postgresql:// URI (default scores.sqlite3)")
-    ap.add_argument("--game", type=int, help="game number (default 11)")
-    ap.add_argument("--allow-origin", help="Access-Control-Allow-Origin of every reply (default *)")
-    ap.add_argument("--chunked", action="store_true", help="answer with Transfer-Encoding: chunked")
-    ap.add_argument("--workers", type=int, default=1, help="worker processes (default 1)")
-    ap.add_argument("--max-connections", type=int, default=gunicorn_defaults.OPTIONS["worker_connections"],
-                    help="connections a worker process holds open at once; more wait in the listen backlog")
-    args = ap.parse_args()
-
-    try:
-        settings = Settings.from_file(args.config, database=args.db, game=args.game,
-                                      allow_origin=args.allow_origin, chunked="1" if args.chunked else None)
-        # The tables exist before the address is printed; the worker opens
-        # its own connections after the fork.
-        open_store(settings.database, settings.rules, settings.synchronous).reset()
-    except (OSError, ValueError) as e:
-        sys.exit("scoreserver: %s" % e)
-    options = dict(gunicorn_defaults.OPTIONS)
-    options.update(bind="127.0.0.1:%d" % args.port, workers=args.workers, worker_connections=args.max_connections,
-                   when_ready=print_address,
-                   graceful_timeout=5, proc_name="quillhop-scores")
-    Embedded(settings, options).run()
-
+from quillhop_scores.serve import main  # noqa: E402
 
 if __name__ == "__main__":
     main()

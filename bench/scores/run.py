@@ -14,10 +14,10 @@ submissions (a 200 whose score is not in the database afterwards), then the
 64-connection runs through deploy's nginx site in front of the service
 (plain HTTP, without the site's per-address limit; CPU is the service's),
 then again directly with one client sending a request one byte a second,
-then fetches while a steady stream of 10-minute rounds is uploaded and
-verified (--uploaders clients, each uploading again as soon as it has its
-answer): fetch p99 next to the rounds verified and turned away (503) per
-second, and the verifier's CPU time per round. Every line carries the load
+then fetches while a steady stream of bot rounds is uploaded and verified
+(--uploaders clients, each uploading again as soon as it has its answer):
+fetch p99 next to the rounds verified and turned away (503) per second, and
+the verifier's CPU time per round. Every line carries the load
 average (/proc/loadavg) at its end.
 
     bench/scores/run.py [--build build] [--seconds 8] [--players 100000]
@@ -29,6 +29,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -87,15 +88,15 @@ def prefill(db, players, rng):
     """players players with a score on every speed; returns their scores."""
     scores = [[rng.randint(1, 5000) for _ in range(3)] for _ in range(players)]
     s = store.open_store(db)
-    c = s.conn()
-    s.run(c, s.begin)
     rows_p = [(ident(i), NAMES[i]) for i in range(players)]
     rows_b = [(ident(i), sp + 1, scores[i][sp], i * 3 + sp) for i in range(players) for sp in range(3)]
-    cur = c.cursor()
-    cur.executemany(s.sql("INSERT INTO players (player, name) VALUES (?, ?)"), rows_p)
-    cur.executemany(s.sql("INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?)"), rows_b)
-    s.run(c, "COMMIT")
-    s.reset()
+    with s.connection() as c:
+        s.run(c, s.begin)
+        cur = c.cursor()
+        cur.executemany(s.sql("INSERT INTO players (player, name) VALUES (?, ?)"), rows_p)
+        cur.executemany(s.sql("INSERT INTO best (player, speed, score, at) VALUES (?, ?, ?, ?)"), rows_b)
+        s.run(c, "COMMIT")
+    s.close()
     return scores
 
 
@@ -251,136 +252,232 @@ def start_proxy(folder, backend):
     return run_nginx(folder, "proxy", site, port, "the nginx proxy to listen"), port
 
 
+class Backend:
+    """One service under test: a database kind and a worker, its service
+    process and the database's scores."""
+
+    def __init__(self, name, db, svc, scores):
+        self.name, self.db, self.svc, self.scores = name, db, svc, scores
+
+
+def hold_idle(port, count):
+    """count connections that send nothing (a client holding sockets)."""
+    socks = []
+    for _ in range(count):
+        s = socket.socket()
+        s.setblocking(False)
+        try:
+            s.connect(("127.0.0.1", port))
+        except BlockingIOError:
+            pass
+        socks.append(s)
+    return socks
+
+
+class Reloader:
+    """Sends SIGHUP to the service's master every `every` seconds."""
+
+    def __init__(self, pid, every):
+        self.stop = threading.Event()
+        self.count = 0
+        self.thread = threading.Thread(target=self.run, args=(pid, every), daemon=True)
+        self.thread.start()
+
+    def run(self, pid, every):
+        while not self.stop.wait(every):
+            os.kill(pid, signal.SIGHUP)
+            self.count += 1
+
+    def close(self):
+        self.stop.set()
+        self.thread.join()
+        return self.count
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--seconds", type=float, default=8)
     ap.add_argument("--players", type=int, default=100000)
     ap.add_argument("--workers", type=int, default=2)
-    ap.add_argument("--db", choices=["sqlite", "postgres"], default="sqlite")
+    ap.add_argument("--db", default="sqlite,postgres", help="sqlite, postgres or both (comma), run interleaved")
+    ap.add_argument("--worker", default="gevent", help="gevent, head-first or both (comma), run interleaved")
     ap.add_argument("--sync", choices=["FULL", "NORMAL"], default="FULL")
     ap.add_argument("--conns", default="1,16,64")
-    ap.add_argument("--uploaders", type=int, default=2, help="clients uploading rounds back to back")
-    ap.add_argument("--round-minutes", type=float, default=10, help="length of the uploaded rounds")
+    ap.add_argument("--idle", type=int, default=2000, help="idle connections held during the +idle rows")
+    ap.add_argument("--reloads", type=float, default=2.0, help="seconds between SIGHUPs in the +reload rows")
+    ap.add_argument("--sections", default="nginx,idle,reload,verify",
+                    help="which of the rows after the connection levels to run (nginx, idle, reload, verify)")
+    ap.add_argument("--uploaders", type=int, default=2, help="clients uploading rounds back to back (verify rows)")
+    ap.add_argument("--round-minutes", type=float, default=10, help="length asked of the uploaded bot rounds")
     args = ap.parse_args()
     loadgen = os.path.join(args.build, "bench", "scores_loadgen")
     if not os.path.exists(loadgen):
         sys.exit("build the load generator first: cmake --build %s --target scores_loadgen" % args.build)
+    kinds = args.db.split(",")
+    workers = args.worker.split(",")
     rng = random.Random(11)
     folder = tempfile.mkdtemp(prefix="qh-scorebench-")
     os.chmod(folder, 0o755)
     pg = None
     procs = []
+    backends = []
     try:
-        if args.db == "postgres":
+        if "postgres" in kinds:
             pg = Postgres()
-            db = pg.new_database()
-        else:
-            db = os.path.join(folder, "scores.sqlite3")
-        t0 = time.monotonic()
-        scores = prefill(db, args.players, rng)
-        print("# %d players stored in %.1f s; %s, %d worker processes; load average %s"
-              % (args.players, time.monotonic() - t0, args.db if args.db == "postgres" else
-                 "SQLite (synchronous=%s)" % args.sync, args.workers, loadavg()), flush=True)
-        svc = Service(folder, db, ["--workers", str(args.workers)], requests_per_minute=0,
-                      writes_per_hour=10 ** 9, score_cap="999999999,999999999,999999999",
-                      sqlite_synchronous=args.sync, verifier=VERIFIER, refused_uploads_per_minute=0,
-                      # The prefilled scores are plain ones: show them.
-                      online_tables="plain")
-        procs.append(svc)
-        fetch = [target(i, NAMES[i], scores[i]) for i in rng.sample(range(args.players), min(20000, args.players))]
-        reply = protocol.reply_text(store.SqliteStore(db).tables() if args.db == "sqlite" else {})
+        for kind in kinds:
+            db = pg.new_database() if kind == "postgres" else os.path.join(folder, "scores.sqlite3")
+            t0 = time.monotonic()
+            scores = prefill(db, args.players, rng)
+            print("# %d players stored in %.1f s in %s; load average %s" % (
+                args.players, time.monotonic() - t0,
+                "PostgreSQL (its default durability)" if kind == "postgres" else
+                "SQLite (synchronous=%s)" % args.sync, loadavg()), flush=True)
+            for worker in workers:
+                svc = Service(folder, db, ["--workers", str(args.workers), "--worker", worker],
+                              requests_per_minute=0, writes_per_hour=10 ** 9,
+                              score_cap="999999999,999999999,999999999", sqlite_synchronous=args.sync,
+                              warnings_per_minute=0, verifier=VERIFIER, refused_uploads_per_minute=0,
+                              # The prefilled scores are plain ones: show them.
+                              online_tables="plain")
+                procs.append(svc)
+                name = kind if len(workers) == 1 else "%s/%s" % (kind, worker)
+                backends.append(Backend(name, db, svc, scores))
+        print("# %d worker processes each; %s s per row" % (args.workers, args.seconds))
+        sample = rng.sample(range(args.players), min(20000, args.players))
+        reply = protocol.reply_text(store.open_store(backends[0].db).tables())
         nginx, nginx_port = start_nginx(folder, reply)
         procs.append(nginx)
         round_no = [0]
 
-        def submissions(count):
-            # Each a new best for a stored player: above anything earlier.
+        def fetches(b):
+            return [target(i, NAMES[i], b.scores[i]) for i in sample]
+
+        def submissions(b, count):
+            # Each a new best for a stored player: above anything earlier
+            # (stored scores are at most 5000, a round sends under 100,000).
             round_no[0] += 1
-            base = 100_000_000 * round_no[0]
+            base = 100_000 * (round_no[0] + 1)
             out = []
             for k in range(count):
                 i = k % args.players
-                bests = list(scores[i])
+                bests = list(b.scores[i])
                 bests[0] = base + k
                 out.append((i, base + k, target(i, NAMES[i], bests)))
-            return out
+            return out, base
 
-        def missing(results, subs):
+        def missing(b, results, subs, base):
             accepted = {}
             for idx, status, _ in results:
                 if status == 200:
                     i, score, _ = subs[idx]
                     accepted[ident(i)] = max(score, accepted.get(ident(i), 0))
-            stored = dict(query(db, "SELECT player, score FROM best WHERE speed = 1 AND score >= ?",
-                                (100_000_000 * round_no[0],)))
+            stored = dict(query(b.db, "SELECT player, score FROM best WHERE speed = 1 AND score >= ?", (base,)))
             return sum(1 for p, s in accepted.items() if stored.get(p, 0) < s)
 
-        print("%-12s %5s %8s %8s %8s %7s %8s %9s  %s" % ("what", "conns", "req/s", "p50 ms", "p99 ms", "failed",
-                                                         "missing", "CPU us/rq", "load average"))
+        width = max(len("submit/%s+reload" % b.name) for b in backends) + 1
+        print("%-*s %5s %8s %8s %8s %7s %8s %9s  %s" % (width, "what", "conns", "req/s", "p50 ms", "p99 ms", "failed",
+                                                        "missing", "CPU us/rq", "load average"))
 
         def line(what, conns, res, elapsed, cpu, miss="-"):
             s = summary(res, elapsed, cpu)
-            print("%-12s %5d %8.0f %8.1f %8.1f %7d %8s %9.0f  %s" % (
-                what, conns, s["rps"], s["p50"], s["p99"], s["failed"], miss, s["cpu"], loadavg()), flush=True)
+            print("%-*s %5d %8.0f %8.1f %8.1f %7d %8s %9.0f  %s" % (
+                width, what, conns, s["rps"], s["p50"], s["p99"], s["failed"], miss, s["cpu"], loadavg()), flush=True)
             return s
 
-        def level(conns, label=""):
-            res, el, cpu = run_load(loadgen, nginx_port, conns, args.seconds, ["/static.txt"], folder, True, nginx.pid)
-            base = line("static", conns, res, el, cpu)
-            res, el, cpu = run_load(loadgen, svc.port, conns, args.seconds, fetch, folder, True, svc.proc.pid)
-            f = line("fetch" + label, conns, res, el, cpu)
-            subs = submissions(int(args.seconds * 6000) + 1000)
-            res, el, cpu = run_load(loadgen, svc.port, conns, args.seconds, [t for _, _, t in subs], folder, False,
-                                    svc.proc.pid)
-            s = line("submit" + label, conns, res, el, cpu, str(missing(res, subs)))
-            return base, f, s
+        def fetch_row(b, conns, label="", port=None):
+            res, el, cpu = run_load(loadgen, port or b.svc.port, conns, args.seconds, fetches(b), folder, True,
+                                    b.svc.proc.pid)
+            return line("fetch/%s%s" % (b.name, label), conns, res, el, cpu)
+
+        def submit_row(b, conns, label="", port=None):
+            subs, base = submissions(b, int(args.seconds * 6000) + 1000)
+            res, el, cpu = run_load(loadgen, port or b.svc.port, conns, args.seconds, [t for _, _, t in subs],
+                                    folder, False, b.svc.proc.pid)
+            return line("submit/%s%s" % (b.name, label), conns, res, el, cpu, str(missing(b, res, subs, base)))
 
         figures = {}
         for conns in [int(c) for c in args.conns.split(",")]:
-            figures[conns] = level(conns)
-        top = max(figures)
-        base, f, s = figures[top]
-        proxy, proxy_port = start_proxy(folder, svc.port)
-        procs.append(proxy)
-        print("# through deploy's nginx site in front of the service:")
-        res, el, cpu = run_load(loadgen, proxy_port, top, args.seconds, fetch, folder, True, svc.proc.pid)
-        line("fetch/nginx", top, res, el, cpu)
-        subs = submissions(int(args.seconds * 6000) + 1000)
-        res, el, cpu = run_load(loadgen, proxy_port, top, args.seconds, [t for _, _, t in subs], folder, False,
-                                svc.proc.pid)
-        line("submit/nginx", top, res, el, cpu, str(missing(res, subs)))
-        print("# at %d: fetch %.2f x static (goal 0.3), p99 %.1f ms (goal 100); submit %.2f x static (goal 0.15),"
-              " p99 %.1f ms (goal 250)" % (top, f["rps"] / base["rps"], f["p99"], s["rps"] / base["rps"], s["p99"]))
-        raw = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" % fetch[0]).encode("latin-1")
-        slow = Trickle(svc.port, raw)
-        wait_for(lambda: slow.sent >= 2, "the slow client to start sending")
-        print("# with one client sending a request one byte a second:")
-        level(top, "+slow")
-        print("# the slow client sent %d bytes meanwhile" % slow.sent)
-        slow.close()
+            res, el, cpu = run_load(loadgen, nginx_port, conns, args.seconds, ["/static.txt"], folder, True, nginx.pid)
+            line("static", conns, res, el, cpu)
+            for b in backends:
+                figures[(b.name, "fetch", conns)] = fetch_row(b, conns)
+            for b in backends:
+                figures[(b.name, "submit", conns)] = submit_row(b, conns)
+        top = max(int(c) for c in args.conns.split(","))
 
-        if args.uploaders > 0:
+        sections = args.sections.split(",")
+        if "nginx" in sections:
+            print("# through deploy's nginx site in front of the service:")
+        for b in backends if "nginx" in sections else []:
+            proxy, proxy_port = start_proxy(folder, b.svc.port)
+            procs.append(proxy)
+            fetch_row(b, top, "/nginx", proxy_port)
+            submit_row(b, top, "/nginx", proxy_port)
+            proxy.terminate()
+            proxy.wait()
+            procs.remove(proxy)
+
+        if "idle" in sections:
+            print("# with %d idle connections straight to the service and one client sending a request"
+                  " one byte a second:" % args.idle)
+        for b in backends if "idle" in sections else []:
+            idle = hold_idle(b.svc.port, args.idle)
+            raw = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" % fetches(b)[0]).encode()
+            slow = Trickle(b.svc.port, raw)
+            wait_for(lambda: slow.sent >= 2, "the slow client to start sending")
+            figures[(b.name, "idle", top)] = fetch_row(b, top, "+idle")
+            submit_row(b, top, "+idle")
+            slow.close()
+            for s in idle:
+                s.close()
+
+        if "reload" in sections:
+            print("# with a reload (SIGHUP to gunicorn's master) every %g s:" % args.reloads)
+        for b in backends if "reload" in sections else []:
+            reloader = Reloader(b.svc.proc.pid, args.reloads)
+            s = submit_row(b, top, "+reload")
+            print("#   %s: %d reloads, %d requests without a reply (CPU per request not comparable: the"
+                  " workers were replaced)" % (b.name, reloader.close(), s["failed"]))
+
+        if "verify" in sections and args.uploaders > 0:
             if not os.access(VERIFIER, os.X_OK):
                 sys.exit("build the verifier first: cmake --build %s --target quillhop-replay" % args.build)
             ticks = int(args.round_minutes * 60 * 60)
-            made = [Round(folder, 1 + i % 3, 100 + i, ticks) for i in range(args.uploaders)]
-            print("# %d-minute rounds: %s bytes; verifying one takes %.2f s of CPU (goal 1 s); load average %s"
-                  % (args.round_minutes, "/".join(str(len(r.data)) for r in made), verifier_cpu(made[0]), loadavg()))
-            ups = Uploads(svc.port, made)
+            # The bot's rounds end when it is caught: the longest of a few.
+            made = [max((Round(folder, 1 + i % 3, 100 + 20 * i + k, ticks) for k in range(20)), key=lambda r: r.ticks)
+                    for i in range(args.uploaders)]
+            print("# with %d clients uploading rounds back to back (%s ticks, %s bytes; verifying the first takes"
+                  " %.3f s of CPU):" % (args.uploaders, "/".join(str(r.ticks) for r in made),
+                                        "/".join(str(len(r.data)) for r in made), verifier_cpu(made[0])))
+        for b in backends if "verify" in sections and args.uploaders > 0 else []:
+            ups = Uploads(b.svc.port, made)
             wait_for(lambda: ups.codes, "the first upload to be answered")
             ups.take()
             t0 = time.monotonic()
-            res, el, cpu = run_load(loadgen, svc.port, top, args.seconds, fetch, folder, True, svc.proc.pid)
+            figures[(b.name, "verify", top)] = fetch_row(b, top, "+verify")
             codes = ups.take()
             span = time.monotonic() - t0
             ups.close()
-            print("# with %d clients uploading %d-minute rounds back to back:" % (args.uploaders, args.round_minutes))
-            f = line("fetch+verify", top, res, el, cpu)
-            print("# meanwhile %.1f rounds verified a second, %.1f turned away (503) a second, other answers %s;"
-                  " fetch p99 %.1f ms (goal 100); load average %s"
-                  % (codes.get(200, 0) / span, codes.get(503, 0) / span,
-                     {k: v for k, v in codes.items() if k not in (200, 503)} or "none", f["p99"], loadavg()))
+            print("#   %s: meanwhile %.1f rounds verified a second, %.1f turned away (503) a second, other answers"
+                  " %s; load average %s" % (b.name, codes.get(200, 0) / span, codes.get(503, 0) / span,
+                                            {k: v for k, v in codes.items() if k not in (200, 503)} or "none",
+                                            loadavg()))
+
+        print("# at %d connections:" % top)
+        for b in backends:
+            f, s = figures[(b.name, "fetch", top)], figures[(b.name, "submit", top)]
+            i = figures.get((b.name, "idle", top), {"p99": float("nan")})
+            v = figures.get((b.name, "verify", top), {"p99": float("nan")})
+            print("#   %s: fetch p99 %.1f ms, with %d idle connections %.1f ms, while rounds are verified %.1f ms"
+                  " (goal 100); submit %.0f/s p99 %.1f ms (goal 250)"
+                  % (b.name, f["p99"], args.idle, i["p99"], v["p99"], s["rps"], s["p99"]))
+        for worker in workers:
+            sq = [b for b in backends if b.name in ("sqlite", "sqlite/" + worker)]
+            pq = [b for b in backends if b.name in ("postgres", "postgres/" + worker)]
+            if sq and pq:
+                ratio = figures[(pq[0].name, "submit", top)]["rps"] / max(1, figures[(sq[0].name, "submit", top)]["rps"])
+                print("#   %s: PostgreSQL submissions %.2f x SQLite's (goal 0.8)" % (worker, ratio))
     finally:
         for p in procs:
             if isinstance(p, Service):

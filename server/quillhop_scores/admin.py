@@ -1,6 +1,7 @@
 """Looking after the score tables.
 
-    scoreadmin.py (--db DATABASE | --config FILE) COMMAND ...
+    quillhop-scoreadmin (--db DATABASE | --config FILE) COMMAND ...
+    python3 -m quillhop_scores.admin ...   (the same, without installing)
 
     top [--count N] [--plain]   the top of each speed as the online tables show it:
                                 rank, score, name, identity; with online_tables=
@@ -13,15 +14,26 @@
     bans                        the banned identities and names
     export FILE                 every score as CSV (player,name,speed,score,at); - is stdout
     import FILE                 merge such a CSV: higher scores win, known
-                                identities keep their names; - is stdin
+                                identities keep their names, banned identities
+                                and names are left out; - is stdin
+    backup FILE                 everything (scores, players, names, bans, rename
+                                times, ...) in one consistent snapshot; - is stdout
+    restore FILE                a backup into an empty or new database (SQLite or
+                                PostgreSQL, either way round); - is stdin
+    prune [--days N]            remove players that hold no score (and are not
+                                banned) and wrote nothing for N days [7]
 
 DATABASE is a SQLite file or a postgresql:// URI; --config reads database=
-from the service's config file.
+from the service's config file. The database must exist and hold the score
+tables (the service creates them).
 """
 import argparse
+import logging
+import os
 import sys
+import time
 
-from . import protocol, replays, store
+from . import backup, config, protocol, replays, store
 
 
 def main(argv=None):
@@ -39,20 +51,24 @@ def main(argv=None):
         who.add_argument("--id")
         who.add_argument("--name")
     sub.add_parser("bans")
-    for name in ("export", "import"):
+    for name in ("export", "import", "backup", "restore"):
         sub.add_parser(name).add_argument("file")
+    sub.add_parser("prune").add_argument("--days", type=int, default=7)
     args = ap.parse_args(argv)
 
     database = args.db
     mode = "verified"
     if args.config:
-        conf = protocol.read_config(args.config)
-        database = conf.get("database", "") or "scores.sqlite3"
+        conf = config.read_config(args.config)
+        database = conf.get("database", "") or config.DEFAULT_DATABASE
         mode = conf.get("online_tables", "") or mode
     if getattr(args, "plain", False):
         mode = "plain"
+    logging.basicConfig(level=logging.INFO, format="%(name)s: %(message)s")
     try:
-        db = store.open_store(database)
+        if args.command == "restore":
+            return restore(database, args.file)
+        db = store.open_store(database, create=False)
         if mode == "verified":
             db.top_query = replays.TOP
         return run(db, args)
@@ -94,5 +110,34 @@ def run(db, args):
         else:
             with open(args.file, newline="", encoding="ascii") as f:
                 n = db.import_csv(f)
-        print("imported %d rows" % n)
+        print("imported %d rows" % n[0] + (", left out %d of banned identities or names" % n[1] if n[1] else ""))
+    elif args.command == "backup":
+        if args.file == "-":
+            counts = backup.backup(db, sys.stdout)
+        else:
+            # Written beside, then renamed: a failed backup never replaces a good one.
+            part = args.file + ".part"
+            with open(part, "w", encoding="utf-8") as f:
+                counts = backup.backup(db, f)
+                f.flush()
+                os.fsync(f.fileno())
+            os.replace(part, args.file)
+        print("backed up " + ", ".join("%s %d" % item for item in sorted(counts.items())), file=sys.stderr)
+    elif args.command == "prune":
+        n = db.prune(time.time() - args.days * 86400)
+        print("pruned %d player%s without scores" % (n, "" if n == 1 else "s"))
     return 0
+
+
+def restore(database, path):
+    if path == "-":
+        counts = backup.restore(database, sys.stdin)
+    else:
+        with open(path, encoding="utf-8") as f:
+            counts = backup.restore(database, f)
+    print("restored " + ", ".join("%s %d" % item for item in sorted(counts.items())))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

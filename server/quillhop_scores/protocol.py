@@ -43,19 +43,6 @@ class BadRequest(Exception):
         self.status = status
 
 
-def read_config(path):
-    """key=value lines; blank lines and # comments skipped."""
-    conf = {}
-    with open(path, "r", encoding="latin-1") as f:
-        for line in f:
-            line = line.strip(" \t\r\n")
-            if not line or line.startswith("#") or "=" not in line:
-                continue
-            key, value = line.split("=", 1)
-            conf[key.strip()] = value.strip(" \t")
-    return conf
-
-
 ESCAPED = re.compile(r"%[0-9a-fA-F]{2}|\*![A-MP-U]!\*")
 
 

@@ -6,9 +6,10 @@ the score they really reach.
 
 The upload's record is the exchange's own (the same scrambled text after
 Score=). The round is played again (verify.py); its score must be the
-record's best for the round's speed. Each round (the verifier's seed token
-and speed) belongs to the first identity that uploads it, so a round taken
-from a download cannot be uploaded again under another identity (409). The
+record's best for the round's speed. Each round (its speed, the verifier's
+seed token and its outcome) belongs to the first identity that uploads it,
+so a round taken from a download cannot be uploaded again under another
+identity (409). The
 best verified round of each identity and speed is kept, with its replay.
 
 With online_tables=verified (the default) the tables show only verified
@@ -18,34 +19,17 @@ changes only with a new best verified round, never through the plain
 exchange, so a captured request can neither take the name over nor keep the
 owner from getting it back.
 """
-import collections
 import logging
 import os
 import re
+import socket
 import time
 
-from . import protocol, verify
+from . import metrics, protocol, verify
+from .logs import LimitedWarnings
 from .store import Refused, now_us
 
-log = logging.getLogger("gunicorn.error")
-
-MODES = ("verified", "plain")
-
-
-def schema(db):
-    blob = "BYTEA" if db.placeholder == "%s" else "BLOB"
-    return [
-        # The best verified round of each identity and speed.
-        "CREATE TABLE IF NOT EXISTS replays ("
-        " player TEXT NOT NULL, speed INTEGER NOT NULL, score BIGINT NOT NULL, ticks BIGINT NOT NULL,"
-        " round TEXT NOT NULL, version TEXT NOT NULL, name TEXT NOT NULL, at BIGINT NOT NULL,"
-        " data %s NOT NULL, PRIMARY KEY (player, speed))" % blob,
-        "CREATE INDEX IF NOT EXISTS replays_rank ON replays (speed, score DESC, at, player)",
-        # Every round ever verified, and the identity that uploaded it first.
-        "CREATE TABLE IF NOT EXISTS rounds ("
-        " speed INTEGER NOT NULL, round TEXT NOT NULL, player TEXT NOT NULL, score BIGINT NOT NULL,"
-        " at BIGINT NOT NULL, PRIMARY KEY (speed, round))",
-    ]
+log = logging.getLogger(__name__)
 
 
 TOP_ALL = " UNION ALL ".join(
@@ -60,31 +44,6 @@ PLAIN_RANKED = ("SELECT b.player, b.score FROM best b JOIN players p ON p.player
                 " WHERE b.speed = ? ORDER BY b.score DESC, b.at LIMIT 1 OFFSET ?")
 
 
-class ReplaySettings:
-    """The settings of uploads and verification (see deploy/scores.cfg)."""
-
-    def __init__(self, conf, number):
-        self.mode = conf.get("online_tables", "") or "verified"
-        if self.mode not in MODES:
-            raise ValueError("online_tables= must be verified or plain")
-        self.verifier = conf.get("verifier", "") or verify.default_verifier()
-        self.verifier_data = conf.get("verifier_data", "") or None
-        self.max_bytes = number("replay_max_bytes", 64 * 1024)
-        self.cpu_seconds = number("verify_cpu_seconds", 5)
-        self.memory_mb = number("verify_memory_mb", 512)
-        self.wall_seconds = number("verify_timeout", 15)
-        self.running = number("verify_concurrency", 1)
-        self.waiting = number("verify_queue", 3)
-        self.nice = number("verify_nice", 10)
-        self.refused_lines = number("refused_log_per_minute", 30)
-        self.refused_per_address = number("refused_uploads_per_minute", 10)
-        self.folder = conf.get("upload_folder", "") or None
-        if not 1 <= self.running <= 64 or self.waiting > 1024:
-            raise ValueError("verify_concurrency= must be 1 to 64 and verify_queue= at most 1024")
-        if self.cpu_seconds < 1 or self.wall_seconds < 1 or self.memory_mb < 16:
-            raise ValueError("verify_cpu_seconds=, verify_timeout= must be at least 1, verify_memory_mb= 16")
-
-
 def add_hooks(db, settings):
     """The store's side: the verified tables when the mode says so."""
     if settings.mode == "verified":
@@ -94,7 +53,8 @@ def add_hooks(db, settings):
 def precheck(db, record):
     """Refuses before verifying what would be refused anyway."""
     db.check(record)
-    name_banned, row, _ = db.first_look(db.conn(), record)
+    with db.connection() as c:
+        name_banned, row, _ = db.first_look(c, record)
     if name_banned:
         raise Refused(403, "banned name")
     if row is not None and row[2]:
@@ -105,9 +65,8 @@ def store_round(db, record, rnd, data, now=None):
     """Stores a verified round (and the record as the exchange would) in
     one transaction; returns the tables to answer with and a note."""
     now = int(time.time()) if now is None else now
-    c = db.conn()
-    db.run(c, db.begin)
-    try:
+
+    def body():
         note = keep_round(db, c, record, rnd, data, now)
         try:
             db.write(c, record, now)
@@ -115,20 +74,21 @@ def store_round(db, record, rnd, data, now=None):
             # The verified round stands; the rest of the record is the
             # exchange's business.
             note += "; the record's other scores: %s" % e
-        tables = db.tables(c)
-        db.run(c, "COMMIT")
-    except BaseException:
-        db.rollback(c)
-        raise
-    db.wrote(c)
-    return tables, note
+        return note
+    with db.connection() as c:
+        return db.transaction(c, body)
 
 
 def keep_round(db, c, record, rnd, data, now):
     ident = record["id"]
-    db.run(c, "INSERT INTO rounds (speed, round, player, score, at) VALUES (?, ?, ?, ?, ?)"
-           " ON CONFLICT (speed, round) DO NOTHING", (rnd.speed, rnd.seed, ident, rnd.score, now))
-    owner = db.run(c, "SELECT player FROM rounds WHERE speed = ? AND round = ?", (rnd.speed, rnd.seed)).fetchone()
+    if rnd.score <= 0:
+        # As the exchange: a round that scored nothing goes on no table.
+        return "verified speed %d score 0: nothing to keep" % rnd.speed
+    key = (rnd.speed, rnd.seed, rnd.ticks, rnd.score)
+    db.run(c, "INSERT INTO rounds (speed, round, ticks, score, player, at) VALUES (?, ?, ?, ?, ?, ?)"
+           " ON CONFLICT (speed, round, ticks, score) DO NOTHING", key + (ident, now))
+    owner = db.run(c, "SELECT player FROM rounds WHERE speed = ? AND round = ? AND ticks = ? AND score = ?",
+                   key).fetchone()
     if owner[0] != ident:
         raise Refused(409, "round already claimed by another identity")
     db.run(c, "INSERT INTO players (player, name, renamed_at) VALUES (?, ?, ?) ON CONFLICT (player) DO NOTHING",
@@ -152,7 +112,11 @@ def keep_round(db, c, record, rnd, data, now):
 def ranked_replay(db, mode, speed, rank):
     """The replay of online rank `rank` of `speed` as the tables show it,
     or None. In plain mode only where the shown score is the verified one."""
-    c = db.conn()
+    with db.connection() as c:
+        return ranked_on(db, c, mode, speed, rank)
+
+
+def ranked_on(db, c, mode, speed, rank):
     if mode == "verified":
         row = db.run(c, RANKED, (speed, rank - 1)).fetchone()
         return None if row is None else bytes(row[0])
@@ -164,6 +128,38 @@ def ranked_replay(db, mode, speed, rank):
     return None if got is None else bytes(got[0])
 
 
+# The whole body of an upload must arrive within this many seconds.
+BODY_SECONDS = 10
+
+
+def read_body(environ, length):
+    """Up to `length` bytes of the request's body, or None when they do not
+    come within BODY_SECONDS (a client sending a byte now and then holds no
+    more than that)."""
+    sock = environ.get("gunicorn.socket")
+    stream = environ["wsgi.input"]
+    deadline = time.monotonic() + BODY_SECONDS
+    pieces, left = [], length
+    try:
+        while left > 0:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return None
+            if sock is not None:
+                sock.settimeout(remaining)
+            piece = stream.read(min(left, 16384))
+            if not piece:
+                break
+            pieces.append(piece)
+            left -= len(piece)
+    except (socket.timeout, OSError):
+        return None
+    return b"".join(pieces)
+
+
+# Outcome of an upload (metrics), by status.
+OUTCOMES = {400: "bad_request", 408: "bad_request", 403: "refused", 409: "claimed", 411: "bad_request", 413: "too_large",
+            422: "not_verified", 429: "limited", 503: "queue_full"}
 DIGITS = re.compile(r"[0-9]{1,9}\Z")
 
 
@@ -179,18 +175,20 @@ class Uploads:
         folder = rs.folder
         if folder:
             os.makedirs(folder, exist_ok=True)
-        self.verifier = verify.Verifier(rs.verifier, rs.verifier_data, rs.cpu_seconds, rs.memory_mb,
+        self.verifier = verify.Verifier(rs.verifier, rs.cpu_seconds, rs.memory_mb,
                                         rs.wall_seconds, rs.nice, folder)
         self.queue = verify.VerifyQueue(rs.running, rs.waiting)
-        self.refusals = verify.RefusalLog(log, rs.refused_lines, rs.refused_per_address)
-        # Uploads by outcome (HTTP status) and the time spent verifying, in
-        # this process, for the service's metrics.
-        self.counts = collections.Counter()
-        self.verify_seconds = 0.0
+        self.warnings = LimitedWarnings(log, settings.warnings_per_minute)
+        self.refusals = verify.AddressRefusals(rs.refused_per_address)
+        metrics.add_queue("verification", lambda: self.queue.waiting)
 
     def refuse(self, addr, status, reason, bad=True):
-        self.counts[status] += 1
-        self.refusals.refused(addr, status, reason, bad=bad)
+        """One refused upload: a log line (a limited number a minute) and
+        its count; bad ones count against the address."""
+        metrics.VERIFICATIONS.labels(outcome=OUTCOMES.get(status, "bad_request")).inc()
+        if bad:
+            self.refusals.add(addr)
+        self.warnings.warning("upload", "%s: %d %s", addr, status, reason)
         return status, reason + "\n", "text/plain; charset=iso-8859-1"
 
     def upload(self, environ, addr):
@@ -199,10 +197,16 @@ class Uploads:
         length = environ.get("CONTENT_LENGTH", "")
         if environ.get("HTTP_TRANSFER_ENCODING") or not DIGITS.match(length):
             return self.refuse(addr, 411, "an upload needs a Content-Length")
-        if int(length) > self.rs.max_bytes:
+        length = int(length)
+        over = length > self.rs.max_bytes
+        # Even a body refused for its size is read (up to twice the bound),
+        # so that the client reads the refusal instead of a reset.
+        data = read_body(environ, min(length, 2 * self.rs.max_bytes) if over else length)
+        if data is None:
+            return self.refuse(addr, 408, "upload body incomplete after %d s" % BODY_SECONDS)
+        if over:
             return self.refuse(addr, 413, "replay over %d bytes" % self.rs.max_bytes)
-        data = environ["wsgi.input"].read(int(length))
-        if len(data) != int(length):
+        if len(data) != length:
             return self.refuse(addr, 400, "replay shorter than its Content-Length")
         try:
             record = protocol.decode_record(environ.get("QUERY_STRING", ""), self.keyword, self.game)
@@ -217,7 +221,7 @@ class Uploads:
             return self.refuse(addr, 503, "verification queue full", bad=False)
         except verify.Unavailable as e:
             log.error("%s: 503 %s", addr, e)
-            self.counts[503] += 1
+            metrics.VERIFICATIONS.labels(outcome="unavailable").inc()
             return 503, "verification unavailable\n", "text/plain; charset=iso-8859-1"
         except verify.Unverified as e:
             return self.refuse(addr, 422, "identity %s: %s" % (record["id"], e))
@@ -234,7 +238,7 @@ class Uploads:
         except self.db.errors as e:
             return self.database_error(addr, e)
         log.info("%s: identity %s: %s", addr, record["id"], note)
-        self.counts[200] += 1
+        metrics.VERIFICATIONS.labels(outcome="verified").inc()
         return 200, protocol.reply_text(tables), "text/plain; charset=iso-8859-1"
 
     def timed(self, data):
@@ -242,7 +246,7 @@ class Uploads:
         try:
             return self.verifier.verify(data)
         finally:
-            self.verify_seconds += time.monotonic() - t0
+            metrics.VERIFY_SECONDS.observe(time.monotonic() - t0)
 
     def download(self, environ, addr):
         params = {}
@@ -265,7 +269,6 @@ class Uploads:
         return 200, data, "application/octet-stream"
 
     def database_error(self, addr, e):
-        self.db.reset()
         first = str(e).strip().splitlines()
         log.warning("%s: 503 database error: %s", addr, first[0] if first else type(e).__name__)
         return 503, "database error\n", "text/plain; charset=iso-8859-1"

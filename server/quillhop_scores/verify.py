@@ -49,9 +49,8 @@ def default_verifier():
 
 
 class Verifier:
-    def __init__(self, path, data=None, cpu_seconds=5, memory_mb=512, wall_seconds=15, nice=10, folder=None):
+    def __init__(self, path, cpu_seconds=5, memory_mb=512, wall_seconds=15, nice=10, folder=None):
         self.path = path
-        self.data = data
         self.cpu_seconds = cpu_seconds
         self.memory = memory_mb * 1024 * 1024
         self.wall_seconds = wall_seconds
@@ -62,10 +61,7 @@ class Verifier:
         argv = [PRLIMIT, "--cpu=%d:%d" % (self.cpu_seconds, self.cpu_seconds + 1), "--as=%d" % self.memory, "--"]
         if self.nice:
             argv += [NICE, "-n", str(self.nice)]
-        argv += [self.path, "verify", file]
-        if self.data:
-            argv += ["--data", self.data]
-        return argv
+        return argv + [self.path, "verify", file]
 
     def verify(self, data):
         """The round the replay's bytes hold, played again: a Round, or
@@ -149,64 +145,33 @@ class VerifyQueue:
                 self.cond.notify()
 
 
-class RefusalLog:
-    """Refused uploads: one log line each, up to `lines` a minute in each
-    process; past that they are counted and one line a minute says how many
-    went unlogged. Also counts each address's refusals in the minute, so the
-    service can stop verifying for an address that sends nothing but bad
-    rounds."""
+class AddressRefusals:
+    """Each address's refused uploads in the current minute (in this
+    process), so the service can stop verifying for an address that sends
+    nothing but bad rounds."""
 
-    def __init__(self, log, lines=30, per_address=0):
-        self.log = log
-        self.lines = lines
-        self.per_address = per_address
+    def __init__(self, per_minute, clock=time.monotonic):
+        self.per_minute = per_minute
+        self.clock = clock
         self.lock = threading.Lock()
-        self.window = 0.0
-        self.logged = 0
-        self.quiet = 0
-        self.quiet_addrs = set()
-        self.by_addr = collections.Counter()
+        self.window = None
+        self.counts = collections.Counter()
 
-    def roll(self, now):
-        if now - self.window < 60:
-            return None
-        note = None
-        if self.quiet:
-            note = "%d more refused uploads from %d addresses in the last minute were not logged" % (
-                self.quiet, len(self.quiet_addrs))
-        self.window, self.logged, self.quiet = now, 0, 0
-        self.quiet_addrs = set()
-        self.by_addr.clear()
-        return note
+    def roll(self):
+        now = self.clock()
+        if self.window is None or now - self.window >= 60 or len(self.counts) > 100_000:
+            self.window = now
+            self.counts.clear()
 
-    def refused(self, addr, status, reason, bad=True, now=None):
-        """One refusal; bad ones count against the address."""
-        now = time.monotonic() if now is None else now
+    def add(self, addr):
         with self.lock:
-            note = self.roll(now)
-            if bad:
-                self.by_addr[addr] += 1
-                if len(self.by_addr) > 100_000:
-                    self.by_addr.clear()
-            speak = self.logged < self.lines
-            if speak:
-                self.logged += 1
-            else:
-                self.quiet += 1
-                self.quiet_addrs.add(addr)
-        if note:
-            self.log.warning("%s", note)
-        if speak:
-            self.log.warning("%s: %d %s", addr, status, reason)
+            self.roll()
+            self.counts[addr] += 1
 
-    def blocked(self, addr, now=None):
+    def blocked(self, addr):
         """Whether the address has used up its refused uploads for this minute."""
-        if self.per_address <= 0:
+        if self.per_minute <= 0:
             return False
-        now = time.monotonic() if now is None else now
         with self.lock:
-            note = self.roll(now)
-            n = self.by_addr.get(addr, 0)
-        if note:
-            self.log.warning("%s", note)
-        return n >= self.per_address
+            self.roll()
+            return self.counts[addr] >= self.per_minute

@@ -3,6 +3,7 @@ benchmarks, and talking to it as the game does."""
 import glob
 import os
 import pwd
+import random
 import re
 import select
 import shutil
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "server"))
@@ -41,6 +43,20 @@ def wait_for(check, what, timeout=WAIT, pause=0.02):
 
 
 def free_port():
+    """A free port of 127.0.0.1; from QH_PORT_RANGE (such as 18100-18199)
+    when it is set, so that several people's tests on one machine keep to
+    their own ports."""
+    span = os.environ.get("QH_PORT_RANGE", "")
+    if span:
+        low, high = (int(p) for p in span.split("-"))
+        for port in random.sample(range(low, high + 1), high - low + 1):
+            with socket.socket() as s:
+                try:
+                    s.bind(("127.0.0.1", port))
+                except OSError:
+                    continue
+                return port
+        raise Failed("no free port in QH_PORT_RANGE=%s" % span)
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
@@ -57,14 +73,14 @@ def write_config(path, **settings):
 class Service:
     """tools/scoreserver.py on a free port; its log in a file."""
 
-    def __init__(self, folder, db, args=(), **settings):
+    def __init__(self, folder, db, args=(), wrap=(), command=None, **settings):
         self.folder = folder
         self.db = db
         cfg = write_config(os.path.join(folder, "server-%d.cfg" % id(self)), **settings)
         self.log_path = os.path.join(folder, "service-%d.log" % id(self))
         self.err = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([PYTHON, os.path.join(ROOT, "tools", "scoreserver.py"), "--port", "0",
-                                      "--config", cfg, "--db", db] + list(args),
+        command = command or [PYTHON, os.path.join(ROOT, "tools", "scoreserver.py")]
+        self.proc = subprocess.Popen(list(wrap) + command + ["--port", "0", "--config", cfg, "--db", db] + list(args),
                                      stdout=subprocess.PIPE, stderr=self.err)
         line = b""
         end = time.monotonic() + WAIT
@@ -98,6 +114,19 @@ class Service:
         self.err.close()
 
 
+def read_only_wrapper(folder):
+    """A command prefix that runs a program with `folder` mounted read-only
+    (a private mount namespace: as root, or as a user namespace's root), or
+    None where neither is allowed."""
+    script = 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" "$1" && shift && exec "$@"'
+    for unshare in (["unshare", "-m"], ["unshare", "-rm"]):
+        cmd = unshare + ["sh", "-c", script, "sh", folder]
+        probe = subprocess.run(cmd + ["sh", "-c", 'touch "$0/.probe"', folder], capture_output=True)
+        if probe.returncode != 0 and b"Read-only file system" in probe.stderr:
+            return cmd
+    return None
+
+
 def exchange(port, raw, timeout=WAIT):
     """Sends raw bytes, reads to the end: (status, headers dict, body)."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
@@ -114,7 +143,7 @@ def exchange(port, raw, timeout=WAIT):
 def parse_reply(data):
     head, _, body = data.partition(b"\r\n\r\n")
     lines = head.decode("latin-1").split("\r\n")
-    if not lines[0].startswith("HTTP/1."):
+    if not lines[0].startswith("HTTP/"):
         return 0, {}, data
     status = int(lines[0].split()[1])
     headers = {}
@@ -175,7 +204,9 @@ def run_as_user():
 
 class Postgres:
     """A PostgreSQL server of our own: initdb in a temporary folder, on a free
-    port of 127.0.0.1, as an unprivileged user; trust authentication."""
+    port of 127.0.0.1, as an unprivileged user; trust authentication. The
+    server's durability settings are PostgreSQL's defaults (a commit is
+    flushed to disk before it is acknowledged), as in a deployment."""
 
     @staticmethod
     def missing():
@@ -202,7 +233,7 @@ class Postgres:
                       "-E", "UTF8", "--no-sync"], stdout=subprocess.DEVNULL)
         self.log_path = os.path.join(self.folder, "postgres.log")
         self.proc = self.as_user([os.path.join(self.bin, "postgres"), "-D", self.data, "-p", str(self.port),
-                                  "-k", self.folder, "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off",
+                                  "-k", self.folder, "-c", "listen_addresses=127.0.0.1",
                                   "-c", "max_connections=200"], wait=False)
         self.dsn_base = "postgresql://postgres@127.0.0.1:%d/" % self.port
         import psycopg2
@@ -252,6 +283,28 @@ class Postgres:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class PostgresDatabase:
+    """Mixin of a TestCase class: one PostgreSQL server for the class (the
+    class is skipped, saying why, where PostgreSQL is missing), a fresh
+    database for each case."""
+    server = None
+
+    @classmethod
+    def setUpClass(cls):
+        why = Postgres.missing()
+        if why:
+            raise unittest.SkipTest(why)
+        cls.server = Postgres()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.server:
+            cls.server.stop()
+
+    def new_database(self):
+        return self.server.new_database()
+
+
 def query(db, sql, args=()):
     """Reads the service's database directly (SQLite file or PostgreSQL URI)."""
     if db.startswith("postgresql://"):
@@ -287,6 +340,7 @@ class Round:
     verifier says of it."""
 
     def __init__(self, folder, speed, seed, ticks=600):
+        self.bot_seed = seed
         self.path = os.path.join(folder, "round-%d-%d-%d.qhr" % (speed, seed, ticks))
         if not os.path.exists(self.path):
             r = subprocess.run([VERIFIER, "make", "--speed", str(speed), "--seed", str(seed), "--ticks", str(ticks),

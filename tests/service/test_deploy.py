@@ -12,8 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (KEYWORD, ROOT, VERIFIER, Failed, download, exchange, free_port, game_raw, parse_reply,
-                     scoring_round, tables, upload, upload_raw, wait_for, WAIT)
+from harness import (KEYWORD, PYTHON, ROOT, VERIFIER, WAIT, Failed, Service, download, exchange, free_port, game_raw,
+                     parse_reply, scoring_round, tables, upload, upload_raw, wait_for)
 
 DEPLOY = os.path.join(ROOT, "deploy")
 UNIT = os.path.join(DEPLOY, "quillhop-scores.service")
@@ -38,9 +38,8 @@ def unit_command(folder, port):
         text = f.read()
     text = re.sub(r"(?m)^keyword=.*$", "keyword=" + KEYWORD, text)
     text = re.sub(r"(?m)^database=.*$", "database=" + os.path.join(folder, "scores.sqlite3"), text)
-    # The verifier of the work tree, which finds the game's Data itself.
+    # The verifier of the work tree.
     text = re.sub(r"(?m)^verifier=.*$", "verifier=" + VERIFIER, text)
-    text = re.sub(r"(?m)^verifier_data=.*$", "verifier_data=", text)
     with open(cfg, "w") as f:
         f.write(text)
     assert env["QUILLHOP_SCORES_CONFIG"] == "/etc/quillhop/scores.cfg"
@@ -108,6 +107,37 @@ class DeployTest(unittest.TestCase):
         with open(os.path.join(self.tmp, name + ".log"), "rb") as f:
             return f.read().decode("latin-1")
 
+    def test_the_package_installs_with_its_commands(self):
+        # server/ as an ordinary package: built into a wheel, installed in a
+        # virtual environment (Debian's packages for gunicorn and the rest),
+        # its two commands run from there, away from the source tree.
+        venv = os.path.join(self.tmp, "venv")
+        if subprocess.run([PYTHON, "-m", "venv", "--system-site-packages", venv], capture_output=True).returncode:
+            self.skipTest("python3 -m venv does not work here (package python3-venv)")
+        source = shutil.copytree(os.path.join(ROOT, "server"), os.path.join(self.tmp, "source"))
+        wheels = os.path.join(self.tmp, "wheels")
+        for cmd in ([PYTHON, "-m", "pip", "wheel", "--no-deps", "--no-build-isolation", "-w", wheels, source],
+                    [os.path.join(venv, "bin", "python"), "-m", "pip", "install", "--no-deps", "--no-index",
+                     "--find-links", wheels, "quillhop-scores"]):
+            r = subprocess.run(cmd, capture_output=True, text=True, cwd=self.tmp)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        db = os.path.join(self.tmp, "scores.sqlite3")
+        svc = Service(self.tmp, db, command=[os.path.join(venv, "bin", "quillhop-scores")], online_tables="plain")
+        self.addCleanup(svc.stop)
+        status, _, body = exchange(svc.port, game_raw("ALICEA", "ALICE", [300, 0, 0]))
+        self.assertEqual((status, tables(body)[1]), (200, [("ALICE", 300)]))
+        self.module_file(venv)
+        r = subprocess.run([os.path.join(venv, "bin", "quillhop-scoreadmin"), "--db", db, "top", "--count", "1", "--plain"],
+                           capture_output=True, text=True, cwd=self.tmp)
+        self.assertEqual(r.stdout.splitlines()[:2], ["Speed 1", "   1         300  ALICE         ALICEA"], r.stderr)
+
+    def module_file(self, venv):
+        r = subprocess.run([os.path.join(venv, "bin", "python"), "-c",
+                            "import quillhop_scores; print(quillhop_scores.__file__)"],
+                           capture_output=True, text=True, cwd="/")
+        self.assertTrue(r.stdout.startswith(venv), "the package came from %s, not the installed one" % r.stdout)
+        return r.stdout
+
     def test_the_systemd_unit_verifies(self):
         tool = shutil.which("systemd-analyze")
         if not tool:
@@ -172,6 +202,15 @@ class DeployTest(unittest.TestCase):
         status, head, _ = exchange(http_port, b"GET /Scores.php?Game=0011&Score=x HTTP/1.1\r\nHost: a\r\n\r\n")
         self.assertEqual((status, head.get("access-control-allow-origin")), (400, "*"))
         self.assertEqual(exchange(http_port, b"GET /admin HTTP/1.1\r\nHost: a\r\n\r\n")[0], 404)
+        # What nginx keeps from the service: lower-case methods, unknown
+        # versions; and the monitoring endpoints stay on the host.
+        good = game_raw("ALICEA", "ALICE", [300, 0, 0], host="scores.example.org")
+        self.assertEqual(exchange(http_port, b"get" + good[3:])[0], 400)
+        self.assertEqual(exchange(http_port, good.replace(b"HTTP/1.1", b"HTTP/9.9"))[0], 505)
+        for path in (b"/health", b"/metrics"):
+            self.assertEqual(exchange(http_port, b"GET %s HTTP/1.1\r\nHost: a\r\n\r\n" % path)[0], 404)
+            self.assertEqual(exchange(backend, b"GET %s HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"
+                                      % path)[0], 200)
         if "Traceback" in self.log("service"):
             raise Failed("the service logged a traceback:\n" + self.log("service"))
 

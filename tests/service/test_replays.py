@@ -1,7 +1,6 @@
 """Verified scores, end to end: rounds played by the game's verifier bot
 (quillhop-replay make), uploaded to the real service (tools/scoreserver.py)
 and played again there by the same verifier, against SQLite and PostgreSQL."""
-import logging
 import os
 import shutil
 import stat
@@ -10,7 +9,7 @@ import tempfile
 import threading
 import unittest
 
-from harness import (GAME, PYTHON, ROOT, VERIFIER, Failed, Postgres, Round, Service, download, exchange, query,
+from harness import (PYTHON, ROOT, VERIFIER, Failed, PostgresDatabase, Round, Service, download, exchange, query,
                      submit, tables, upload, upload_raw, wait_for)
 from quillhop_scores import verify
 
@@ -151,6 +150,13 @@ class ReplayCases:
         self.assertEqual((status, tables(body)[1]), (200, [("ALICE", r.score)]))
         self.assertEqual(query(self.db, "SELECT player, speed, score, at FROM replays"), before)
         self.assertEqual(query(self.db, "SELECT player FROM rounds"), [("ALICEA",)])
+        # Another player's round from the same starting state (the game
+        # seeds from its own clock) is that player's own.
+        other = Round(self.tmp, r.speed, r.bot_seed, ticks=r.ticks // 2)
+        self.assertEqual(other.seed, r.seed)
+        self.assertNotEqual((other.ticks, other.score), (r.ticks, r.score))
+        status, _, body = upload(svc.port, "BOBBYB", "BOB", other.scores(), other.data)
+        self.assertEqual(status, 200, body)
 
     def test_bad_uploads_are_refused_with_one_log_line(self):
         svc = self.start()
@@ -186,7 +192,7 @@ class ReplayCases:
             s.sendall(upload_raw("ALICEA", "ALICE", r.scores(), data, length=len(data) + 10))
             s.settimeout(60)
             self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408"))
-        svc.wait_log(r"408 request body incomplete", "the log line of the unfinished body")
+        svc.wait_log(r"408 (request|upload) body incomplete", "the log line of the unfinished body")
 
     def test_an_address_sending_only_bad_rounds_is_turned_away(self):
         svc = self.start(refused_uploads_per_minute=3)
@@ -234,7 +240,7 @@ class ReplayCases:
         spin = script(self.tmp, "spinning-verifier", "while :; do :; done\n")
         stuck = script(self.tmp, "stuck-verifier", "exec sleep 3600\n")
         for what, path, settings, expected, line in (
-                ("spins", spin, {"verify_cpu_seconds": 1}, 422, r"422 identity ALICEA: the verifier was stopped by signal"),
+                ("spins", spin, {"verify_cpu_seconds": 1, "verify_timeout": 3600}, 422, r"422 identity ALICEA: the verifier was stopped by signal"),
                 ("hangs", stuck, {"verify_timeout": 1}, 422, r"422 identity ALICEA: verification took over 1 s"),
                 ("is missing", os.path.join(self.tmp, "none"), {}, 503, r"503 no verifier at")):
             with self.subTest(what):
@@ -258,33 +264,19 @@ class ReplayCases:
         self.assertEqual(download(svc.port, 1, 2)[0], 404)
 
 
-class RefusalLogTest(unittest.TestCase):
-    """Under a flood the log gets a line per refusal up to the minute's
-    share, then one line a minute with the count."""
-
-    def test_lines_per_minute_then_a_count(self):
-        class Lines(logging.Handler):
-            def __init__(self):
-                super().__init__()
-                self.lines = []
-
-            def emit(self, record):
-                self.lines.append(record.getMessage())
-        logger = logging.getLogger("refusals-test")
-        logger.propagate = False
-        handler = Lines()
-        logger.addHandler(handler)
-        refusals = verify.RefusalLog(logger, lines=3, per_address=5)
-        for i in range(10):
-            refusals.refused("192.0.2.%d" % (i % 2), 422, "not verified", now=1000.0 + i)
-        self.assertEqual(handler.lines, ["192.0.2.0: 422 not verified", "192.0.2.1: 422 not verified",
-                                         "192.0.2.0: 422 not verified"])
-        self.assertTrue(refusals.blocked("192.0.2.0", now=1010.0))
-        self.assertFalse(refusals.blocked("192.0.2.9", now=1010.0))
-        refusals.refused("192.0.2.0", 503, "verification queue full", bad=False, now=1061.0)
-        self.assertEqual(handler.lines[3:], ["7 more refused uploads from 2 addresses in the last minute were not logged",
-                                             "192.0.2.0: 503 verification queue full"])
-        self.assertFalse(refusals.blocked("192.0.2.0", now=1062.0))
+class AddressRefusalsTest(unittest.TestCase):
+    def test_an_address_is_blocked_for_the_rest_of_its_minute(self):
+        now = [1000.0]
+        refusals = verify.AddressRefusals(3, clock=lambda: now[0])
+        for i in range(5):
+            refusals.add("192.0.2.%d" % (i % 2))
+        self.assertEqual([refusals.blocked(a) for a in ("192.0.2.0", "192.0.2.1", "192.0.2.9")],
+                         [True, False, False])
+        now[0] += 59
+        self.assertTrue(refusals.blocked("192.0.2.0"))
+        now[0] += 1
+        self.assertFalse(refusals.blocked("192.0.2.0"))
+        self.assertFalse(verify.AddressRefusals(0).blocked("192.0.2.0"))
 
 
 class SqliteReplayTest(ReplayCases, unittest.TestCase):
@@ -292,23 +284,8 @@ class SqliteReplayTest(ReplayCases, unittest.TestCase):
         return os.path.join(self.tmp, "scores.sqlite3")
 
 
-class PostgresReplayTest(ReplayCases, unittest.TestCase):
-    server = None
-
-    @classmethod
-    def setUpClass(cls):
-        why = Postgres.missing()
-        if why:
-            raise unittest.SkipTest(why)
-        cls.server = Postgres()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.server:
-            cls.server.stop()
-
-    def new_database(self):
-        return self.server.new_database()
+class PostgresReplayTest(PostgresDatabase, ReplayCases, unittest.TestCase):
+    pass
 
 
 if __name__ == "__main__":

@@ -1,8 +1,11 @@
 """The score service, started for real (tools/scoreserver.py: gunicorn with
 the service's worker), against SQLite and against a PostgreSQL server of the
 test's own."""
+import json
 import os
+import resource
 import shutil
+import signal
 import socket
 import sqlite3
 import struct
@@ -12,14 +15,26 @@ import threading
 import time
 import unittest
 
-from harness import (GAME, KEYWORD, PYTHON, ROOT, Failed, Postgres, Service, best_rows, exchange, game_raw,
-                     query, submit, tables, wait_for)
+from harness import (GAME, KEYWORD, PYTHON, ROOT, WAIT, Failed, Postgres, Service, best_rows, exchange, game_raw,
+                     query, read_only_wrapper, submit, tables, wait_for)
 from quillhop_scores import protocol
 
 ADMIN = os.path.join(ROOT, "tools", "scoreadmin.py")
 # Rate limits out of the way unless a test is about them; the exchange's own
 # tables (test_replays.py has the verified ones).
 OPEN = {"requests_per_minute": 0, "writes_per_hour": 100000, "online_tables": "plain"}
+# Idle connections one client holds open in the slow-client test.
+IDLE = 2000
+
+
+def room(files):
+    """Lets this process open `files` files (the soft limit up to the hard
+    one), or skips the test."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft != resource.RLIM_INFINITY and soft < files:
+        if hard != resource.RLIM_INFINITY and hard < files:
+            raise unittest.SkipTest("at most %d open files here, %d wanted" % (hard, files))
+        resource.setrlimit(resource.RLIMIT_NOFILE, (files, hard))
 
 
 def scrambled_query(text):
@@ -58,10 +73,10 @@ class ServiceCases:
             svc.stop()
             self.assertNotIn("Traceback", svc.log(), "service log:\n" + svc.log())
 
-    def start(self, *args, **settings):
+    def start(self, *args, wrap=(), **settings):
         conf = dict(OPEN)
         conf.update(settings)
-        svc = Service(self.tmp, self.db, args, **conf)
+        svc = Service(self.tmp, self.db, args, wrap, **conf)
         self.services.append(svc)
         return svc
 
@@ -128,13 +143,7 @@ class ServiceCases:
             ("unknown path", get("/index.html"), 404),
             ("POST", good and b"POST /Scores.php HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 405),
             ("GET with a body", get(good, b"Content-Length: 5\r\n") + b"hello", 413),
-            ("request line of 3000 bytes", get("/Scores.php?Game=0011&Score=" + "a" * 3000), 414),
-            ("40 header fields", get(good, b"".join(b"X-%d: y\r\n" % i for i in range(40))), 431),
-            ("header field of 5000 bytes", get(good, b"X-Big: " + b"y" * 5000 + b"\r\n"), 431),
-            ("head of 20000 bytes without end", b"GET /" + b"a" * 20000, 431),
-            ("not HTTP", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 40 + b"\r\n\r\n", 400),
-            ("bad HTTP version", b"GET / HTTP/7\r\n\r\n", 400),
-            ("control byte in a header name", get(good, b"X\x01Y: z\r\n"), 400),
+            ("HTTP/9.9", get(good).replace(b"HTTP/1.1", b"HTTP/9.9"), 505),
         ]
         for what, raw, expected in cases:
             with self.subTest(what):
@@ -144,6 +153,17 @@ class ServiceCases:
                 self.assertIn("access-control-allow-origin", head)
                 wait_for(lambda: any(": %d " % expected in line for line in svc.log().splitlines()[before:]),
                          "the log line of '%s'" % what)
+        # What gunicorn's parser refuses never reaches the application: a
+        # 400 from gunicorn (logged at its debug level).
+        for what, raw in (
+                ("request line of 3000 bytes", get("/Scores.php?Game=0011&Score=" + "a" * 3000)),
+                ("40 header fields", get(good, b"".join(b"X-%d: y\r\n" % i for i in range(40)))),
+                ("header field of 5000 bytes", get(good, b"X-Big: " + b"y" * 5000 + b"\r\n")),
+                ("not HTTP", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 40 + b"\r\n\r\n"),
+                ("bad HTTP version", b"GET / HTTP/7\r\n\r\n"),
+                ("control byte in a header name", get(good, b"X\x01Y: z\r\n"))):
+            with self.subTest(what):
+                self.assertEqual(exchange(svc.port, raw)[0], 400)
         self.assertEqual(best_rows(self.db), {})
 
     # -- concurrency and slow clients --------------------------------------
@@ -177,8 +197,12 @@ class ServiceCases:
         self.assertEqual(best_rows(self.db), accepted)
 
     def test_idle_and_trickling_clients_do_not_hold_up_others(self):
+        # One client holding 2,000 connections open straight to the
+        # one-command server, sending nothing, and one sending a byte a
+        # second: others are answered at once, while all of them are open.
+        room(IDLE + 64)
         svc = self.start()
-        idle = [socket.create_connection(("127.0.0.1", svc.port)) for _ in range(24)]
+        idle = [socket.create_connection(("127.0.0.1", svc.port)) for _ in range(IDLE)]
         for s in idle:
             self.addCleanup(s.close)
         raw = game_raw("SLOWLY", "SLOW", [5, 0, 0])
@@ -186,12 +210,15 @@ class ServiceCases:
         sent = []
 
         def trickle():
-            with socket.create_connection(("127.0.0.1", svc.port)) as s:
-                for byte in raw:
-                    if stop.wait(1.0):
-                        return
-                    s.sendall(bytes([byte]))
-                    sent.append(byte)
+            try:
+                with socket.create_connection(("127.0.0.1", svc.port)) as s:
+                    for byte in raw:
+                        if stop.wait(1.0):
+                            return
+                        s.sendall(bytes([byte]))
+                        sent.append(byte)
+            except OSError:
+                pass  # closed at the deadline
         t = threading.Thread(target=trickle)
         t.start()
         self.addCleanup(t.join)
@@ -201,32 +228,70 @@ class ServiceCases:
         self.assertEqual((status, tables(body)[1]), (200, [("ALICE", 300)]))
         # ... while every slow client was still connected.
         self.assertTrue(t.is_alive() and len(sent) < len(raw), "the trickling client finished first")
+        still_open = 0
         for s in idle:
             s.setblocking(False)
-            with self.assertRaises(BlockingIOError, msg="an idle connection was answered or closed"):
+            try:
                 s.recv(1)
-        # The deadline closes the idle ones with a 408 and a log line.
+            except BlockingIOError:
+                still_open += 1
+        self.assertEqual(still_open, IDLE, "idle connections answered or closed before the others' answer")
+        # The deadline closes them without a word (nothing was asked).
         for s in idle:
-            s.settimeout(60)
-            self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408"))
-        svc.wait_log(r"408 request head incomplete after 10 s", "the log line of a request head past its deadline")
+            s.settimeout(WAIT)
+            self.assertEqual(s.recv(100), b"")
+        wait_for(lambda: not t.is_alive(), "the trickling client to be cut off")
+        self.assertLess(len(sent), len(raw), "the trickling client got its whole request in")
 
-    def test_a_full_worker_keeps_reading_and_does_not_spin(self):
+    def test_a_full_worker_waits_for_a_free_place_without_spinning(self):
         svc = self.start("--max-connections", "4")
         worker = int(svc.wait_log(r"Booting worker with pid: (\d+)", "the worker's pid").group(1))
         idle = [socket.create_connection(("127.0.0.1", svc.port)) for _ in range(4)]
         for s in idle:
             self.addCleanup(s.close)
-        svc.wait_log(r"4 connections open: new ones wait", "the worker to stop accepting")
         cpu0, t0 = cpu_seconds(worker), time.monotonic()
-        # Waits in the backlog until the idle ones reach their deadline.
+        # Waits in the listen backlog until the idle ones reach their
+        # deadline (10 s) and leave their places.
         status, _, body = submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
         self.assertEqual((status, tables(body)[1]), (200, [("ALICE", 300)]))
         cpu, wall = cpu_seconds(worker) - cpu0, time.monotonic() - t0
+        self.assertGreater(wall, 9, "answered before the idle connections left (the worker was not full)")
         self.assertLess(cpu, wall / 2, "the worker used %.1f s of CPU in %.1f s while full" % (cpu, wall))
         for s in idle:
-            s.settimeout(60)
-            self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408"))
+            s.settimeout(WAIT)
+            self.assertEqual(s.recv(100), b"")
+
+    def test_a_reload_drops_no_connection(self):
+        svc = self.start("--workers", "2")
+        stop = threading.Event()
+        results = []
+
+        def client(n):
+            k = 0
+            while not stop.is_set():
+                k += 1
+                try:
+                    results.append(submit(svc.port, "R" + "ABCDEFGH"[n], "R%d" % n, [k, 0, 0])[0])
+                except OSError as e:
+                    results.append(repr(e))
+        threads = [threading.Thread(target=client, args=(n,)) for n in range(8)]
+        for t in threads:
+            t.start()
+        try:
+            for reload in range(1, 4):
+                wait_for(lambda: len(results) >= 50 * reload, "requests before reload %d" % reload)
+                booted = svc.log().count("Booting worker")
+                exited = svc.log().count("Worker exiting")
+                os.kill(svc.proc.pid, signal.SIGHUP)
+                wait_for(lambda: svc.log().count("Booting worker") >= booted + 2, "new workers after reload %d" % reload)
+                wait_for(lambda: svc.log().count("Worker exiting") >= exited + 2, "old workers to leave, reload %d" % reload)
+            n = len(results)
+            wait_for(lambda: len(results) >= n + 50, "requests after the last reload")
+        finally:
+            stop.set()
+            for t in threads:
+                t.join()
+        self.assertEqual([r for r in results if r != 200], [])
 
     # -- lost answers and retries ------------------------------------------
     def test_a_lost_answer_and_its_retry_store_the_submission_once(self):
@@ -304,7 +369,7 @@ class ServiceCases:
         for ident, name in (("ALICEA", "ALICE"), ("CAROLC", "RUDE WORD")):
             with self.subTest(ident=ident):
                 self.assertEqual(submit(svc.port, ident, name, [1, 0, 0])[0], 403)
-        self.assertEqual(self.admin("bans").stdout, "identity ALICEA\nname RUDE WORD\n")
+        self.assertEqual(self.admin("bans").stdout, "identity ALICEA\nname rude word\n")
         self.admin("unban", "--id", "ALICEA")
         self.admin("unban", "--name", "Rude Word")
         self.assertEqual(submit(svc.port, "ALICEA", "ALICE", [1, 0, 0])[0], 200)
@@ -345,12 +410,26 @@ class ServiceCases:
         self.assertIn("line 3 is not a score row", r.stderr)
         self.assertEqual(best_rows(self.db), before)
 
+    def test_admin_runs_as_a_module_and_refuses_a_mistyped_database(self):
+        svc = self.start()
+        submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
+        env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "server"))
+        r = subprocess.run([PYTHON, "-m", "quillhop_scores.admin", "--db", self.db, "top", "--count", "1"],
+                           capture_output=True, text=True, env=env, cwd=self.tmp)
+        self.assertEqual((r.returncode, r.stdout.splitlines()[:2]), (0, ["Speed 1", "   1         300  ALICE         ALICEA"]),
+                         r.stderr)
+        typo = self.mistyped()
+        r = subprocess.run([PYTHON, "-m", "quillhop_scores.admin", "--db", typo, "top"], capture_output=True,
+                           text=True, env=env, cwd=self.tmp)
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stderr, r"^scoreadmin: (no database file|no score tables)")
+        self.assertFalse(os.path.exists(typo))
+
     # -- browsers ----------------------------------------------------------
     def test_every_reply_names_the_allowed_origin(self):
         svc = self.start("--allow-origin", "https://play.example.org")
         good = game_raw("ALICEA", "ALICE", [300, 0, 0])
         for what, raw, status in (("answer", good, 200), ("bad record", get("/Scores.php?Game=0011&Score=x"), 400),
-                                  ("too long", get("/" + "a" * 3000), 414),
                                   ("preflight", b"OPTIONS /Scores.php HTTP/1.1\r\nHost: x\r\n\r\n", 204)):
             with self.subTest(what):
                 got, head, _ = exchange(svc.port, raw)
@@ -362,6 +441,9 @@ class SqliteTest(ServiceCases, unittest.TestCase):
     def new_database(self):
         return os.path.join(self.tmp, "scores.sqlite3")
 
+    def mistyped(self):
+        return os.path.join(self.tmp, "scores.sqlite")
+
     def write_marker(self):
         # The file's change counter (header bytes 24..27) moves with every
         # committed write once the WAL is checkpointed; the WAL itself grows.
@@ -369,13 +451,35 @@ class SqliteTest(ServiceCases, unittest.TestCase):
         return (os.path.getsize(wal) if os.path.exists(wal) else 0,
                 query(self.db, "SELECT COUNT(*), SUM(score), SUM(at) FROM best"))
 
+    def test_a_read_only_file_system_answers_reads_and_refuses_writes(self):
+        data = os.path.join(self.tmp, "data")
+        os.mkdir(data)
+        self.db = os.path.join(data, "scores.sqlite3")
+        svc = self.start()
+        submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
+        svc.stop()
+        wrap = read_only_wrapper(data)
+        if wrap is None:
+            self.skipTest("cannot mount a folder read-only here (no mount namespace)")
+        svc = self.start(wrap=wrap)
+        status, _, body = submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
+        self.assertEqual((status, tables(body)[1]), (200, [("ALICE", 300)]))
+        status, _, body = submit(svc.port, "BOBBYB", "BOB", [500, 0, 0])
+        self.assertEqual((status, body), (503, b"scores are not available now\n"))
+        svc.wait_log(r"WARNING\] quillhop_scores.app: 127.0.0.1: 503 .*readonly database",
+                     "the log line of the refused write")
+        status, _, body = exchange(svc.port, get("/health"))
+        self.assertEqual(status, 200, body)
+        self.assertEqual(json.loads(body)["writable"], False)
+        self.assertEqual(best_rows(self.db), {("ALICEA", 1): 300})
+
     def test_the_top_five_reads_the_index_not_the_table(self):
         self.start()
         from quillhop_scores import store
         plan = " | ".join(r[-1] for r in query(self.db, "EXPLAIN QUERY PLAN " + store.TOP_ALL))
         self.assertIn("USING INDEX best_rank", plan)
-        self.assertNotIn("TEMP B-TREE", plan)
-        self.assertNotRegex(plan, r"SCAN b\b")
+        # No pass over either table (the temporary tree orders the 5 rows).
+        self.assertNotRegex(plan, r"SCAN (best|players|p)\b")
 
     def test_the_first_layout_is_carried_over(self):
         c = sqlite3.connect(self.db)
@@ -407,6 +511,40 @@ class PostgresTest(ServiceCases, unittest.TestCase):
 
     def new_database(self):
         return self.server.new_database()
+
+    def mistyped(self):
+        # A database that exists but holds no score tables.
+        return self.server.new_database()
+
+    def test_a_database_outage_is_a_503_that_names_nothing(self):
+        svc = self.start()
+        submit(svc.port, "ALICEA", "ALICE", [300, 0, 0])
+        name = self.db.rsplit("/", 1)[1]
+        admin = self.server.dsn_base + "postgres"
+
+        def sql(text):
+            import psycopg2
+            c = psycopg2.connect(admin)
+            c.autocommit = True
+            try:
+                c.cursor().execute(text)
+            finally:
+                c.close()
+        sql("ALTER DATABASE %s ALLOW_CONNECTIONS false" % name)
+        sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%s'" % name)
+        for attempt in range(2):  # the broken connection, then a refused new one
+            status, _, body = submit(svc.port, "BOBBYB", "BOB", [500, 0, 0])
+            self.assertEqual((status, body), (503, b"scores are not available now\n"))
+        for secret in (b"127.0.0.1", str(self.server.port).encode(), name.encode(), b"postgres"):
+            self.assertNotIn(secret, body)
+        svc.wait_log(r"503 scores are not available now \(database: ", "the 503's log line naming the cause")
+        status, _, body = exchange(svc.port, get("/health"))
+        self.assertEqual((status, json.loads(body)["database"]), (503, "unreachable"))
+        # Back again: the service reconnects by itself.
+        sql("ALTER DATABASE %s ALLOW_CONNECTIONS true" % name)
+        status, _, body = submit(svc.port, "BOBBYB", "BOB", [500, 0, 0])
+        self.assertEqual((status, tables(body)[1]), (200, [("BOB", 500), ("ALICE", 300)]))
+        self.assertEqual(exchange(svc.port, get("/health"))[0], 200)
 
     def write_marker(self):
         # Every written row gets a new transaction id.

@@ -279,6 +279,8 @@ const CASES = [
   },
   // Saves that survive a reload, online tables, storage that fails.
   ...require('./saves_cases').CASES,
+  // Rounds kept as replays and verified by the desktop verifier.
+  ...require('./replay_cases').CASES,
   // The framework's POST and whole-body GET through the browser's fetch.
   ...require('./net_cases').CASES,
 ];

@@ -179,6 +179,72 @@ struct Bot {
     }
 };
 
+// Everything a round tick changes that decides what comes next: the bot
+// looks ahead by playing ticks from a copy and putting the copy back.
+struct FieldCopy {
+    MyGame::PlayerRecord Player;
+    float Score, ShownScore, RowCount, GateTimer, ActiveGate, GateWarned, ShotSlot;
+    float LauncherTimer, NextVolley, VolleySlot, SpiralDir, LastScreenW, LastScreenH;
+    float Insects[MyGame::kInsectSlots][10], Rows[MyGame::kRowSlots][10], Shots[MyGame::kShotSlots][10];
+    float Fireballs[MyGame::kFireballSlots][10], Particles[MyGame::kParticleSlots][10];
+    int Rnd[5];
+    int EndState, EndKind;
+    float EndTimer;
+
+    void Take(const MyGame& g) {
+        Player = g.Player;
+        Score = g.Score, ShownScore = g.ShownScore, RowCount = g.RowCount, GateTimer = g.GateTimer;
+        ActiveGate = g.ActiveGate, GateWarned = g.GateWarned, ShotSlot = g.ShotSlot;
+        LauncherTimer = g.LauncherTimer, NextVolley = g.NextVolley, VolleySlot = g.VolleySlot;
+        SpiralDir = g.SpiralDir, LastScreenW = g.LastScreenW, LastScreenH = g.LastScreenH;
+        memcpy(Insects, g.Insects, sizeof Insects);
+        memcpy(Rows, g.Rows, sizeof Rows);
+        memcpy(Shots, g.Shots, sizeof Shots);
+        memcpy(Fireballs, g.Fireballs, sizeof Fireballs);
+        memcpy(Particles, g.Particles, sizeof Particles);
+        int r[5] = {g.zRand_Seed, g.zRand_Count, g.zRand_Bit, g.zRand_Plus, g.zRand_Out};
+        memcpy(Rnd, r, sizeof r);
+        EndState = g.EndState, EndKind = g.EndKind, EndTimer = g.EndTimer;
+    }
+    void Put(MyGame& g) const {
+        g.Player = Player;
+        g.Score = Score, g.ShownScore = ShownScore, g.RowCount = RowCount, g.GateTimer = GateTimer;
+        g.ActiveGate = ActiveGate, g.GateWarned = GateWarned, g.ShotSlot = ShotSlot;
+        g.LauncherTimer = LauncherTimer, g.NextVolley = NextVolley, g.VolleySlot = VolleySlot;
+        g.SpiralDir = SpiralDir, g.LastScreenW = LastScreenW, g.LastScreenH = LastScreenH;
+        memcpy(g.Insects, Insects, sizeof Insects);
+        memcpy(g.Rows, Rows, sizeof Rows);
+        memcpy(g.Shots, Shots, sizeof Shots);
+        memcpy(g.Fireballs, Fireballs, sizeof Fireballs);
+        memcpy(g.Particles, Particles, sizeof Particles);
+        g.zRand_Seed = Rnd[0], g.zRand_Count = Rnd[1], g.zRand_Bit = Rnd[2], g.zRand_Plus = Rnd[3];
+        g.zRand_Out = Rnd[4];
+        g.EndState = EndState, g.EndKind = EndKind, g.EndTimer = EndTimer;
+    }
+};
+
+// Plays `ticks` ticks holding one set of controls from the present field
+// and says whether the creature is still unharmed; the field is put back.
+bool Survives(MyGame& g, float right, float left, float hop, int ticks, const int* pattern, uint32_t tick0,
+              int fixedMs) {
+    static FieldCopy saved;
+    saved.Take(g);
+    float ff = g.FrameFactor;
+    bool alive = true;
+    for (int i = 0; i < ticks && alive; i++) {
+        int ms = fixedMs > 0 ? fixedMs : pattern[(tick0 + i) % 3];
+        g.FrameFactor = MyGame::FrameFactorFor((float)ms);
+        g.InRight = right, g.InLeft = left, g.InHop = i == 0 ? hop : 0;
+        g.DoGame();
+        g.DoParticles();
+        ASys.DrawTo = 0;
+        alive = g.Player.State == 0;
+    }
+    saved.Put(g);
+    g.FrameFactor = ff;
+    return alive;
+}
+
 int Make(int speed, long long seed, long long quitAt, int fixedMs, const std::string& out) {
     QuietLog* quiet = new QuietLog;
     MyGame& g = Headless();
@@ -193,6 +259,8 @@ int Make(int speed, long long seed, long long quitAt, int fixedMs, const std::st
     Bot bot{BotRandom{(unsigned long long)seed * 2654435761ull + 1}};
     // Without --ms, the lengths a 60 Hz display gives the 16 ms timer.
     static const int kPattern[3] = {17, 17, 16};
+    int escape = 0;
+    float escapeMove[2] = {0, 0};
     for (uint32_t tick = 0;; tick++) {
         if (tick >= replay::kMaxTicks) {
             delete quiet;
@@ -206,7 +274,27 @@ int Make(int speed, long long seed, long long quitAt, int fixedMs, const std::st
         if (quitAt > 0 && tick == (uint64_t)quitAt && g.EndState == 0) {
             g.EndGame(-1);  // the pause menu's quit
         } else {
-            bot.Choose(g);
+            // A move the look ahead chose is kept for a while; otherwise the
+            // bot's own choice, checked: when it would get the creature
+            // caught or struck within the next 40 ticks, the first other
+            // move (held that long) that would not is taken instead.
+            if (escape > 0) {
+                escape--;
+                g.InRight = escapeMove[0], g.InLeft = escapeMove[1], g.InHop = 0;
+            } else {
+                bot.Choose(g);
+                if (g.Player.State == 0 && !Survives(g, g.InRight, g.InLeft, g.InHop, 40, kPattern, tick, fixedMs)) {
+                    static const float moves[][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 1}, {0, 1, 1}, {0, 0, 1}};
+                    for (const auto& m : moves)
+                        if (Survives(g, m[0], m[1], m[2], 40, kPattern, tick, fixedMs)) {
+                            g.InRight = m[0], g.InLeft = m[1], g.InHop = m[2];
+                            escapeMove[0] = m[0], escapeMove[1] = m[1];
+                            escape = 10;
+                            bot.Hold = 0;
+                            break;
+                        }
+                }
+            }
             g.DoGame();
         }
         g.DoParticles();
