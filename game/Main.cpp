@@ -252,6 +252,8 @@ void MyGame::Update() {
         StartupDone();
     }
     PollOnlineScores();
+    PollReplayNet();
+    ReturnToWatch();
     SaveBit();
     // A replay being watched runs its own caption clock.
     if (Mode != kWatchMode && AdvanceCaption()) Mode = 1;
@@ -310,6 +312,7 @@ void MyGame::LoopTarget() {
     if (Overlay == 3) RedefineKeys();
     if (Overlay == 4) EnterYourName();
     if (Overlay == 5) HowToPlay();
+    if (Overlay == 6) WatchScreen();
     LogScreenChange();
     if (!watching) DoParticles();
 }

@@ -68,6 +68,7 @@ const char* MyGame::ScreenName() const {
     case 3: return "redefine";
     case 4: return "name";
     case 5: return "howto";
+    case 6: return "watch";
     default: break;
     }
     if (Mode == 0) return MenuPage == 1 ? "speed" : "title";
@@ -102,6 +103,7 @@ void MyGame::LogScreenChange() {
     case 1: choice = OptionChoice; break;
     case 3: choice = RedefTarget(RedefRow, RedefCol); break;
     case 4: choice = OptionChoice; break;
+    case 5: choice = WatchSpeed * 10 + WatchRow; break;
     case 2: break;
     default:
         if (Mode == 0) choice = MenuPage == 1 ? SpeedChoice : StartChoice;

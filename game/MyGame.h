@@ -278,6 +278,64 @@ public:
     // by every update; the desktop's reply is there at once).
     void PollOnlineScores();
 
+    // Rounds on the score service. The best round of a speed goes up after
+    // the exchange that follows a new local best (same record); an online
+    // round comes down when the player asks to watch it. One request runs
+    // at a time, after the exchange: 0 none, 1 waiting for its turn,
+    // 2 running.
+    static constexpr int kReplayNetMax = 64 << 10;
+    int UploadState = 0, UploadSpeed = 0;
+    int DownloadState = 0, DownloadSpeed = 0, DownloadRank = 0;
+    // The scrambled record of the last exchange, sent again with the upload.
+    std::string LastRecord;
+    // The server as a request names it ("name" or "name:port").
+    std::string ServerAddress();
+    // Queues the upload of Replays/Best_<speed>.qhr (only with an online
+    // name, a server and a keyword).
+    void QueueReplayUpload(int speed);
+    // Queues the download of online rank k (1..5) of speed s; the round is
+    // watched once it is saved.
+    void QueueReplayDownload(int speed, int rank);
+    // Starts the next queued request once the line is free and applies
+    // replies as they come (called by every update).
+    void PollReplayNet();
+    void StartReplayUpload();
+    void StartReplayDownload();
+    void FinishUpload(const std::string& reply);
+    void FinishDownload(const std::string& reply);
+    // Applies a reply holding online tables (exchange or upload) and logs
+    // what came.
+    void ApplyOnlineReply(const std::string& reply);
+    // Writes bytes as name in the player's folder the crash-safe way (part
+    // file, then replace), leaving the staged save's open file alone; ""
+    // done, else the reason.
+    std::string SaveRoundFile(const std::string& name, const std::string& bytes);
+    // "" when bytes can be a round file (size, magic), else the reason.
+    static std::string ReplayBytesProblem(const std::string& bytes);
+
+    // The watch screen (overlay 6): the player's best round and the online
+    // top five of a speed, each to be watched.
+    int WatchSpeed = 1, WatchRow = 0;
+    char WatchNote[96] = {0};
+    float WatchNoteTimer = 0;
+    // Set while a watched round plays, so the screen returns after it.
+    int WatchReturn = 0;
+    // Opens the watch screen again once a round started from it has ended.
+    void ReturnToWatch();
+    void OpenWatch();
+    void WatchScreen();
+    // The file of a watch row (row 0 own best, 1..5 online ranks).
+    static std::string WatchFile(int speed, int row);
+    // Watches the row's round: a local file at once, an online one after
+    // its download.
+    void WatchChosen(int row);
+    // Plays a round file; false (with the reason noted) when it cannot.
+    bool StartWatch(const std::string& file);
+    void SetWatchNote(const char* text);
+    // Where the watch button of the scoreboard panel sits.
+    void WatchButtonSpot(float* x, float* y) const;
+    std::string WatchKeyName();
+
     void Save();
     void SaveBit();
     void Load();

@@ -168,12 +168,21 @@ void MyGame::SendScores(int extra) {
         return;
     }
     std::string record = ScrambleTxt(ScoreRecord(extra));
+    LastRecord = record;
     Debuglog("Sending Highscores");
-    std::string host = ServerHost;
-    if (ServerPort != 80) host += fstr(":%d", ServerPort);
-    StartURL(host, fstr("Scores.php?Game=%04d&Score=", GameNum), record);
+    // A round's request in flight is dropped by this start: it runs again
+    // after the exchange.
+    if (UploadState == 2) UploadState = 1;
+    if (DownloadState == 2) DownloadState = 1;
+    StartURL(ServerAddress(), fstr("Scores.php?Game=%04d&Score=", GameNum), record);
     OnlinePending = 1;
     PollOnlineScores();
+}
+
+std::string MyGame::ServerAddress() {
+    std::string host = ServerHost;
+    if (ServerPort != 80) host += fstr(":%d", ServerPort);
+    return host;
 }
 
 // Applies the reply once the exchange has ended; the game keeps running
@@ -183,6 +192,10 @@ void MyGame::PollOnlineScores() {
     std::string reply;
     if (!URLReply(reply)) return;
     OnlinePending = 0;
+    ApplyOnlineReply(reply);
+}
+
+void MyGame::ApplyOnlineReply(const std::string& reply) {
     ParseOnlineScores(reply);
     CheckNewOnlineBest();
     if (OnlineAvailable) {

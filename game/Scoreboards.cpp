@@ -40,6 +40,7 @@ void MyGame::HandleDefaultScoreboards() {
         OnlineMineBefore = OnlineAvailable ? OnlineMine(TableSpeed(), &place) : 0;
         OnlineMineSpeed = TableSpeed();
         SendScores(0);
+        QueueReplayUpload(TableSpeed());
     }
 }
 
@@ -101,8 +102,29 @@ void MyGame::DisplayScoreboard() {
         }
     }
 
+    // The watch button: control 12 or a press on it opens the watch screen
+    // (that press does not turn the page).
+    float wx, wy;
+    WatchButtonSpot(&wx, &wy);
+    bool onWatch = AnyPointerDown && MouseIn_Radius(wx, wy, 26) != 0;
+    ResetDraw();
+    SetGradient(100, 255, 100, onWatch ? 0.75f : 0.5f, 0, 150, 0, onWatch ? 0.75f : 0.5f);
+    Circle(wx, wy, 20);
+    SetRot(90);
+    SetGradient(120, 255, 120, 0.75f, 80, 180, 80, 0.75f);
+    Tri_Fix(wx, wy, 17, 17, 0.25f);
+    ResetDraw();
+    SetSize(0.6f);
+    SetCol(255, 255, 255, 0.9f);
+    Text(wx - 28, wy, fstr("Watch %s", WatchKeyName().c_str()), 2);
+    if (Joy(12) < 0.3f) KeyLatch[12] = 0;
+    if ((Joy(12) > 0.5f && KeyLatch[12] == 0) || (onWatch && TouchLatch[0] == 0)) {
+        OpenWatch();
+        return;
+    }
+
     // Page advance: a pointer press or control 13, once per press.
-    if (AnyPointerDown) {
+    if (AnyPointerDown && !onWatch) {
         KeyLatch[13] = 1;
         BoardTimer = 270;
     }
@@ -111,6 +133,16 @@ void MyGame::DisplayScoreboard() {
         KeyLatch[13] = 1;
         BoardTimer = 270;
     }
+}
+
+// The oldest key bound to control 12 (its first default, C), as "[ C ]";
+// "" with none.
+std::string MyGame::WatchKeyName() {
+    for (int row = 48; row <= 63; row++) {
+        int code = KeyValue(12, row);
+        if (code > 0 && code < 500) return KeyName(code);
+    }
+    return std::string();
 }
 
 //------------------------------------------------------------------------

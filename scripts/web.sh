@@ -21,5 +21,5 @@ if ! emcmake cmake -S . -B build-web "${cmake_args[@]}" >"$log" 2>&1; then
   exit 1
 fi
 rm -f "$log"
-cmake --build build-web --target quillhop -j"${JOBS:-2}"
+cmake --build build-web --target quillhop net_probe -j"${JOBS:-2}"
 ls -l build-web/index.html build-web/index.js build-web/index.wasm build-web/index.data

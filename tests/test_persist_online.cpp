@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "test_helper_process.h"
 #include "test_persist_fixture.h"
 
 extern char** environ;
@@ -31,47 +32,6 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
 }
 
 namespace {
-
-// A helper process (python3 with its arguments) that prints its port on
-// its first line; stopped when the owner goes away.
-struct Helper {
-    pid_t pid = -1;
-    int port = 0;
-    std::string firstLine;
-
-    explicit Helper(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        posix_spawn_file_actions_addclose(&fa, fds[1]);
-        args.insert(args.begin(), "python3");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, "python3", &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        char c;
-        while (pid > 0) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0 || read(fds[0], &c, 1) != 1 || c == '\n') break;
-            firstLine += c;
-        }
-        close(fds[0]);
-        size_t at = firstLine.find_last_of(": ");
-        if (at != std::string::npos) port = atoi(firstLine.c_str() + at + 1);
-    }
-    ~Helper() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
-};
 
 const std::string kDataMarker = "[-\r\nData-]";
 const std::string kEndMarker = "[-\r\nEnd-]";
@@ -461,7 +421,9 @@ TEST_F(OnlineTest, NewBestSubmitsEqualScoreDoesNot) {
 //------------------------------------------------------------------------
 TEST_F(OnlineTest, RealServerKeepsBestPerSpeedAndAnswersTables) {
     std::string cfg = Path("server.cfg");
-    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\n";
+    // The plain exchange's tables (the service shows only verified rounds
+    // by default).
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\nonline_tables=plain\n";
     Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
                    Path("scores.sqlite3")});
     PointAt(server);
@@ -518,7 +480,9 @@ TEST_F(OnlineTest, RealServerKeepsBestPerSpeedAndAnswersTables) {
 // The reference server's chunked switch: the same tables.
 TEST_F(OnlineTest, RealServerAnswersChunked) {
     std::string cfg = Path("server.cfg");
-    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\n";
+    // The plain exchange's tables (the service shows only verified rounds
+    // by default).
+    std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword << "\nonline_tables=plain\n";
     Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
                    Path("scores.sqlite3"), "--chunked"});
     PointAt(server);

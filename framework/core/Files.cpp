@@ -44,6 +44,9 @@ int ZOLTCore::ReadAll(std::string name, std::vector<unsigned char>& out, size_t 
     std::string path = !name.empty() && name[0] == '/' ? name : HomePath(FilesFolder(), name);
     return ASys.ReadAll_Sys(path.c_str(), out, max);
 }
+int ZOLTCore::WriteAll(std::string name, const std::vector<unsigned char>& data) {
+    return ASys.WriteAll_Sys(HomePath(FilesFolder(), name).c_str(), data.data(), data.size());
+}
 std::string ZOLTCore::StorageTrouble() { return ASys.StorageTrouble_Sys(); }
 
 //------------------------------------------------------------------------

@@ -55,18 +55,53 @@ std::string ZOLTCore::EscapeURLData(const std::string& data) {
     return out;
 }
 
+// Names the game and the framework in the User-Agent of every request.
+void ZOLTCore::NameUserAgent() { ASys.URLUserAgent = fstr("%s/%d ZOLTFrame/v0.95", GameTitle, GameVersion); }
+
 // Fetches "GET /" + path + escaped data from host; returns the text the
 // server framed between its markers, or "" when the exchange failed.
 std::string ZOLTCore::GetURL(std::string host, std::string path, std::string data) {
-    ASys.URLUserAgent = fstr("%s/%d ZOLTFrame/v0.95", GameTitle, GameVersion);
+    NameUserAgent();
     ASys.URLData(host, path + EscapeURLData(data));
     return ASys.URLGrabbed;
 }
 
 // Starts the same exchange as GetURL; the reply comes through URLReply.
 void ZOLTCore::StartURL(std::string host, std::string path, std::string data) {
-    ASys.URLUserAgent = fstr("%s/%d ZOLTFrame/v0.95", GameTitle, GameVersion);
+    NameUserAgent();
     ASys.URLStart(host, path + EscapeURLData(data));
+}
+
+namespace {
+
+ZOLTSys::URLRequest Request(const char* method, std::string target, const std::string& body, bool framed) {
+    ZOLTSys::URLRequest req;
+    req.method = method;
+    req.target = std::move(target);
+    req.body = body;
+    req.framed = framed;
+    return req;
+}
+
+}  // namespace
+
+// Posts body to path + escaped data; returns the framed text of the reply.
+std::string ZOLTCore::PostURL(std::string host, std::string path, std::string data, const std::string& body) {
+    NameUserAgent();
+    ASys.URLSend(host, Request("POST", path + EscapeURLData(data), body, true));
+    return ASys.URLGrabbed;
+}
+
+// Starts the same POST; the reply comes through URLReply.
+void ZOLTCore::StartPostURL(std::string host, std::string path, std::string data, const std::string& body) {
+    NameUserAgent();
+    ASys.URLStartRequest(host, Request("POST", path + EscapeURLData(data), body, true));
+}
+
+// Starts a GET whose result is the reply's whole body.
+void ZOLTCore::StartURLBytes(std::string host, std::string path, std::string data) {
+    NameUserAgent();
+    ASys.URLStartRequest(host, Request("GET", path + EscapeURLData(data), std::string(), false));
 }
 
 // 1 once the exchange started last has ended, with its framed text.

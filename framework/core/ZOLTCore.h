@@ -362,6 +362,9 @@ public:
     // touching the file ReadFile/WriteFile have open: 0, or the errno of
     // the failure (EFBIG when it holds more than max bytes).
     int ReadAll(std::string name, std::vector<unsigned char>& out, size_t max);
+    // Writes a whole file of the player's folder the same way: 0, or the
+    // errno of the failure.
+    int WriteAll(std::string name, const std::vector<unsigned char>& data);
     // Why the player's files cannot be kept beyond this run ("" while
     // they can; only a browser's storage fails this way).
     std::string StorageTrouble();
@@ -485,11 +488,22 @@ public:
     // through URLReply. Starting another drops the one in flight (its reply
     // is never delivered).
     void StartURL(std::string host, std::string path, std::string data);
+    // The same exchange as a POST whose body is sent as
+    // application/octet-stream (at most 64 KiB; a larger one is refused
+    // with a log line and nothing is sent). The reply is framed like
+    // GetURL's. PostURL blocks (a page refuses it); StartPostURL starts it
+    // and its reply comes through URLReply.
+    std::string PostURL(std::string host, std::string path, std::string data, const std::string& body);
+    void StartPostURL(std::string host, std::string path, std::string data, const std::string& body);
+    // Starts a GET whose reply is the whole body of a 2xx answer, bytes as
+    // they came (no markers); it comes through URLReply.
+    void StartURLBytes(std::string host, std::string path, std::string data);
     // 1, once, when the exchange started last has ended: reply holds the
-    // framed text ("" after a failure, which was logged). 0 while it runs
-    // or when none was started.
+    // framed text, or the body bytes of StartURLBytes ("" after a failure,
+    // which was logged). 0 while it runs or when none was started.
     int URLReply(std::string& reply);
     int OpenBrowser(std::string address);
+    void NameUserAgent();
     // The data text made safe for a request line: the escape tokens,
     // control characters as %XX, bytes 128..255 dropped.
     static std::string EscapeURLData(const std::string& data);

@@ -204,6 +204,17 @@ int ZOLTSys::ReadAll_Sys(const char* path, std::vector<unsigned char>& out, size
     return err;
 }
 
+int ZOLTSys::WriteAll_Sys(const char* path, const unsigned char* data, size_t size) {
+    if (!path) return ENOENT;
+    FILE* f = fopen(path, "wb");
+    if (!f) return errno ? errno : EIO;
+    int err = 0;
+    if (size > 0 && fwrite(data, 1, size, f) != size) err = errno ? errno : EIO;
+    if (fflush(f) != 0 && !err) err = errno ? errno : EIO;
+    if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    return err;
+}
+
 //------------------------------------------------------------------------
 // [SECTION] Writing
 //------------------------------------------------------------------------

@@ -255,6 +255,32 @@ int ReplyBody(const std::string& raw, const ReplyHead& head, bool closed, std::s
     return closed ? 1 : 0;
 }
 
+// Reads the head and, for a 2xx status, the complete body of a whole
+// reply. 1 with the body, 0 for a status outside 2xx (the body is not
+// looked at), -1 with "[reply] reason" in failure.
+int WholeReply(const std::string& raw, ReplyHead& head, std::string& body, std::string& failure) {
+    std::string why;
+    int h = ParseHead(raw, 0, head, why);
+    if (h <= 0) {
+        if (raw.empty()) failure = "[reply] closed without a reply";
+        else if (h == 0) failure = "[reply] closed before the headers ended (" + std::to_string(raw.size()) + " bytes)";
+        else failure = "[reply] " + why;
+        return -1;
+    }
+    if (head.status < 200 || head.status > 299) return 0;
+    int b = ReplyBody(raw, head, true, body, why);
+    if (b < 0) {
+        failure = "[reply] " + why;
+        return -1;
+    }
+    if (b == 0) {
+        failure = "[reply] body cut short (" + std::to_string(raw.size() - head.bodyAt) + " bytes" +
+                  (head.length >= 0 ? " of " + std::to_string(head.length) : std::string(" of a chunked body")) + ")";
+        return -1;
+    }
+    return 1;
+}
+
 }  // namespace
 
 //------------------------------------------------------------------------
@@ -267,29 +293,25 @@ bool ZOLTSys::URLParseReply(const std::string& raw, std::string& framed, std::st
     framed.clear();
     failure.clear();
     ReplyHead head;
-    std::string why;
-    int h = ParseHead(raw, 0, head, why);
-    if (h <= 0) {
-        if (raw.empty()) failure = "[reply] closed without a reply";
-        else if (h == 0) failure = "[reply] closed before the headers ended (" + std::to_string(raw.size()) + " bytes)";
-        else failure = "[reply] " + why;
-        return false;
-    }
-    // The status decides before the body is looked at.
-    if (head.status < 200 || head.status > 299)
-        return URLJudgeReply(head.status, head.reason, head.location, std::string(), framed, failure);
     std::string body;
-    int b = ReplyBody(raw, head, true, body, why);
-    if (b < 0) {
-        failure = "[reply] " + why;
-        return false;
-    }
-    if (b == 0) {
-        failure = "[reply] body cut short (" + std::to_string(raw.size() - head.bodyAt) + " bytes" +
-                  (head.length >= 0 ? " of " + std::to_string(head.length) : std::string(" of a chunked body")) + ")";
-        return false;
-    }
+    int got = WholeReply(raw, head, body, failure);
+    if (got < 0) return false;
+    // The status decides before the body is looked at.
+    if (got == 0) return URLJudgeReply(head.status, head.reason, head.location, std::string(), framed, failure);
     return URLJudgeReply(head.status, head.reason, head.location, body, framed, failure);
+}
+
+// The same reading with the body itself as the result.
+bool ZOLTSys::URLParseBody(const std::string& raw, std::string& body, std::string& failure) {
+    body.clear();
+    failure.clear();
+    ReplyHead head;
+    std::string whole;
+    int got = WholeReply(raw, head, whole, failure);
+    if (got < 0) return false;
+    if (!URLJudgeStatus(head.status, head.reason, head.location, failure)) return false;
+    body.swap(whole);
+    return true;
 }
 
 // A reply whose status and whole body are known (however they arrived): a
@@ -299,13 +321,7 @@ bool ZOLTSys::URLJudgeReply(int status, const std::string& reason, const std::st
                             const std::string& body, std::string& framed, std::string& failure) {
     framed.clear();
     failure.clear();
-    if (status < 200 || status > 299) {
-        std::string said = Printable(reason, kLogTextMax);
-        failure = "[status] " + std::to_string(status) + (said.empty() ? "" : " " + said);
-        if (status >= 300 && status <= 399)
-            failure += ", redirect to " + (location.empty() ? std::string("(no Location)") : location) + " not followed";
-        return false;
-    }
+    if (!URLJudgeStatus(status, reason, location, failure)) return false;
     std::string text;
     text.reserve(body.size());
     for (unsigned char c : body)
@@ -323,6 +339,16 @@ bool ZOLTSys::URLJudgeReply(int status, const std::string& reason, const std::st
     }
     framed = text.substr(d, e - d);
     return true;
+}
+
+bool ZOLTSys::URLJudgeStatus(int status, const std::string& reason, const std::string& location,
+                             std::string& failure) {
+    if (status >= 200 && status <= 299) return true;
+    std::string said = Printable(reason, kLogTextMax);
+    failure = "[status] " + std::to_string(status) + (said.empty() ? "" : " " + said);
+    if (status >= 300 && status <= 399)
+        failure += ", redirect to " + (location.empty() ? std::string("(no Location)") : location) + " not followed";
+    return false;
 }
 
 // True once the reply read so far is complete by its own framing (a sized
@@ -343,6 +369,42 @@ bool ZOLTSys::URLHostParts(const std::string& host, std::string& name, std::stri
 }
 
 std::string ZOLTSys::URLSafeTarget(const std::string& path) { return SafeTarget(path); }
+
+//------------------------------------------------------------------------
+// [SECTION] Request text
+//------------------------------------------------------------------------
+bool ZOLTSys::URLRequestText(const std::string& host, const std::string& agent, const URLRequest& req,
+                             size_t bodyCap, std::string& text, std::string& failure) {
+    text.clear();
+    failure.clear();
+    std::string name, port;
+    if (!SplitHost(host, name, port)) {
+        failure = "[host] refused: not a plain host name and port";
+        return false;
+    }
+    bool post = req.method == "POST";
+    if (!post && req.method != "GET") {
+        failure = "[request] refused: method \"" + Printable(req.method, 16) + "\" is neither GET nor POST";
+        return false;
+    }
+    if (!post && !req.body.empty()) {
+        failure = "[request] refused: a GET carries no body";
+        return false;
+    }
+    if (req.body.size() > bodyCap) {
+        failure = "[request] refused: body of " + std::to_string(req.body.size()) + " bytes, more than " +
+                  std::to_string(bodyCap);
+        return false;
+    }
+    std::string shown = Printable(agent, 200);
+    text = req.method + " /" + SafeTarget(req.target) + " HTTP/1.1\r\nHost: " + host +
+           "\r\nUser-Agent: " + (shown.empty() ? std::string("ZOLTFrame/v0.95") : shown);
+    if (post)
+        text += "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(req.body.size());
+    text += "\r\nConnection: close\r\n\r\n";
+    if (post) text += req.body;
+    return true;
+}
 
 // Printable ASCII only, at most max characters: safe in a header or a log
 // line whatever a caller or a server supplied.

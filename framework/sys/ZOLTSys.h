@@ -520,6 +520,9 @@ public:
     // The whole file in out, through its own handle (the one open file
     // stays as it is): 0, or the errno (EFBIG over max bytes).
     int ReadAll_Sys(const char* path, std::vector<unsigned char>& out, size_t max);
+    // Writes the whole file through its own handle (the one open file
+    // stays as it is): 0, or the errno of the first failure.
+    int WriteAll_Sys(const char* path, const unsigned char* data, size_t size);
     // Called after a file of the player's folder was replaced or removed:
     // where files live only for the session (a browser), the folder is
     // copied to lasting storage. Nothing to do on the desktop.
@@ -572,9 +575,35 @@ public:
     // version).
     std::string URLUserAgent;
     // Bounds of one exchange: the whole fetch, name lookup included, ends
-    // after URLDeadlineMs; at most URLReplyCap bytes of the reply are read.
+    // after URLDeadlineMs; at most URLReplyCap bytes of the reply are read
+    // and at most URLBodyCap bytes are sent as a request's body.
     int URLDeadlineMs = 10000;
     int URLReplyCap = 1 << 20;
+    int URLBodyCap = 64 << 10;
+    // What one exchange sends and what it keeps of the reply: a GET, or a
+    // POST carrying body as application/octet-stream; framed keeps the
+    // text between the markers, otherwise the whole body of a 2xx reply
+    // (bytes as they came) is the result.
+    struct URLRequest {
+        std::string method = "GET";
+        std::string target;  // path and query, without the leading "/"
+        std::string body;
+        bool framed = true;
+    };
+    // The request text for host: the GET is "GET /target HTTP/1.1", Host,
+    // User-Agent (agent, or the framework's name when empty) and
+    // "Connection: close"; a POST adds Content-Type and Content-Length
+    // before Connection and the body after the blank line. False with
+    // "[stage] reason" in failure for another method or a body over
+    // bodyCap bytes. Pure.
+    static bool URLRequestText(const std::string& host, const std::string& agent, const URLRequest& req,
+                               size_t bodyCap, std::string& text, std::string& failure);
+    // Runs one exchange to its end (desktop only; a page refuses it) and
+    // fills URLGrabbed as the request asks.
+    void URLSend(std::string host, const URLRequest& req);
+    // Starts one exchange like URLStart; the result comes through
+    // URLFinished and URLGrabbed.
+    void URLStartRequest(std::string host, const URLRequest& req);
     // host is "name" (port 80), "name:port" or "[v6]:port".
     void URLData(std::string host, std::string pathAndQuery);
     void URLDataOld(std::string host, std::string pathAndQuery);
@@ -603,6 +632,13 @@ public:
     // already known (a browser hands them over decoded).
     static bool URLJudgeReply(int status, const std::string& reason, const std::string& location,
                               const std::string& body, std::string& framed, std::string& failure);
+    // The status judgement alone: true for a 2xx, else false with
+    // "[status] ..." in failure.
+    static bool URLJudgeStatus(int status, const std::string& reason, const std::string& location,
+                               std::string& failure);
+    // A whole reply whose body is the result (no markers): a 2xx status and
+    // a complete body, else false with "[stage] reason". Pure.
+    static bool URLParseBody(const std::string& raw, std::string& body, std::string& failure);
     // Printable ASCII only, at most max characters.
     static std::string URLPrintable(const std::string& s, size_t max);
 

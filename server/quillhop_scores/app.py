@@ -148,7 +148,10 @@ def make_app(settings, db=None):
         if environ.get("SERVER_PROTOCOL", "HTTP/1.1") not in VERSIONS:
             return refuse(start_response, addr, 505, "only HTTP/1.0 and HTTP/1.1 are served")
         if method == "OPTIONS":
+            # A page's upload is a POST of application/octet-stream, which
+            # the browser sends only once the preflight allows that type.
             return answer(start_response, 204, "", [("Access-Control-Allow-Methods", "GET, POST, OPTIONS"),
+                                                     ("Access-Control-Allow-Headers", "Content-Type"),
                                                      ("Access-Control-Max-Age", "86400")])
         if path == "/Replay.php" and method in ("GET", "POST"):
             if not limit.allow(addr, time.time()):

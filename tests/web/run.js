@@ -307,6 +307,8 @@ const CASES = [
   ...require('./replay_cases').CASES,
   // Phones: touch-only rounds, portrait layout, the page's own messages.
   ...require('./phone_cases').CASES,
+  // The framework's POST and whole-body GET through the browser's fetch.
+  ...require('./net_cases').CASES,
 ];
 
 async function main() {

@@ -21,8 +21,14 @@ void ZOLTSys::SleepMs(int ms) {
 // The blocking fetch (it keeps the window answering while it waits); the
 // game picks the result up with URLFinished as it would a browser's.
 void ZOLTSys::URLStart(std::string host, std::string pathAndQuery) {
+    URLRequest req;
+    req.target = pathAndQuery;
+    URLStartRequest(host, req);
+}
+
+void ZOLTSys::URLStartRequest(std::string host, const URLRequest& req) {
     URLState = 1;
-    URLData(host, pathAndQuery);
+    URLSend(host, req);
     URLState = 2;
 }
 

@@ -32,8 +32,6 @@ void ZOLTSys::FlipFull() {}
 void ZOLTSys::ShowWindow_Sys() { WindowShown = 1; }
 // No keyboard: nothing asks to quit.
 int ZOLTSys::QuitKeySeen_Sys() { return 0; }
-// Nobody watches a headless start-up.
-void ZOLTSys::StartupDone_Sys() {}
 int ZOLTSys::WindowShape(int*, int*, int*) { return 0; }
 void ZOLTSys::RestoreShape(int, int, int) {}
 // Nothing shows a loading screen here: nothing to tell.

@@ -1,5 +1,5 @@
-// Http.cpp - the desktop's HTTP fetch: one GET over a plain TCP socket,
-// reading the whole reply and handing it to the shared interpretation
+// Http.cpp - the desktop's HTTP fetch: one GET or bounded POST over a
+// plain TCP socket, reading the whole reply and handing it to the shared interpretation
 // (HttpReply.cpp), and opening an address in a browser.
 //
 // Notes: every exchange is bounded by URLDeadlineMs, name lookup included
@@ -70,7 +70,6 @@ std::string Printable(const std::string& s, size_t max) { return ZOLTSys::URLPri
 bool SplitHost(const std::string& host, std::string& name, std::string& port) {
     return ZOLTSys::URLHostParts(host, name, port);
 }
-std::string SafeTarget(const std::string& path) { return ZOLTSys::URLSafeTarget(path); }
 
 int MsLeft(ZOLTSys& sys, long long deadline) {
     long long left = deadline - sys.ClockMs();
@@ -208,15 +207,14 @@ namespace {
 // then interpret it. nonBlocking selects the connect of URLData; otherwise
 // the plain blocking connect of URLDataOld (still bounded by the
 // deadline). Returns the failure text ("" when the exchange worked).
-std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& pathAndQuery, bool nonBlocking) {
+std::string Fetch(ZOLTSys& sys, const std::string& host, const ZOLTSys::URLRequest& req, bool nonBlocking) {
     std::string name, port;
     if (!SplitHost(host, name, port)) return "[host] refused: not a plain host name and port";
+    std::string request, refused;
+    size_t bodyCap = sys.URLBodyCap > 0 ? (size_t)sys.URLBodyCap : 0;
+    if (!ZOLTSys::URLRequestText(host, sys.URLUserAgent, req, bodyCap, request, refused)) return refused;
     int budget = sys.URLDeadlineMs > 0 ? sys.URLDeadlineMs : 0;
     long long deadline = sys.ClockMs() + budget;
-    std::string agent = Printable(sys.URLUserAgent, 200);
-    std::string request = "GET /" + SafeTarget(pathAndQuery) + " HTTP/1.1\r\nHost: " + host +
-                          "\r\nUser-Agent: " + (agent.empty() ? std::string("ZOLTFrame/v0.95") : agent) +
-                          "\r\nConnection: close\r\n\r\n";
     std::string where = Printable(host, kLogTextMax);
 
     PumpDue = 0;
@@ -297,15 +295,16 @@ std::string Fetch(ZOLTSys& sys, const std::string& host, const std::string& path
         if (sys.URLReplyComplete(website_HTML)) break;
     }
     std::string failure;
-    sys.URLParseReply(website_HTML, sys.URLGrabbed, failure);
+    if (req.framed) sys.URLParseReply(website_HTML, sys.URLGrabbed, failure);
+    else sys.URLParseBody(website_HTML, sys.URLGrabbed, failure);
     return failure;
 }
 
 // Runs one exchange from an empty result; a failure leaves it empty and
 // is logged once.
-void FetchAndReport(ZOLTSys& sys, const std::string& host, const std::string& pathAndQuery, bool nonBlocking) {
+void FetchAndReport(ZOLTSys& sys, const std::string& host, const ZOLTSys::URLRequest& req, bool nonBlocking) {
     sys.URLGrabbed.clear();
-    std::string failure = Fetch(sys, host, pathAndQuery, nonBlocking);
+    std::string failure = Fetch(sys, host, req, nonBlocking);
     website_HTML.clear();
     website_HTML.shrink_to_fit();
     if (failure.empty()) return;
@@ -316,12 +315,21 @@ void FetchAndReport(ZOLTSys& sys, const std::string& host, const std::string& pa
 }  // namespace
 
 // Fetches with a non-blocking connect and its time-out; fills URLGrabbed.
-void ZOLTSys::URLData(std::string host, std::string pathAndQuery) { FetchAndReport(*this, host, pathAndQuery, true); }
+void ZOLTSys::URLData(std::string host, std::string pathAndQuery) {
+    URLRequest req;
+    req.target = pathAndQuery;
+    FetchAndReport(*this, host, req, true);
+}
 
 // The same with a plain blocking connect (not used by the game).
 void ZOLTSys::URLDataOld(std::string host, std::string pathAndQuery) {
-    FetchAndReport(*this, host, pathAndQuery, false);
+    URLRequest req;
+    req.target = pathAndQuery;
+    FetchAndReport(*this, host, req, false);
 }
+
+// Any request, with the non-blocking connect of URLData.
+void ZOLTSys::URLSend(std::string host, const URLRequest& req) { FetchAndReport(*this, host, req, true); }
 
 //------------------------------------------------------------------------
 // [SECTION] Browser

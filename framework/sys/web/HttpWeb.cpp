@@ -1,5 +1,6 @@
-// HttpWeb.cpp - the browser's score exchange: the same GET as the
-// desktop's, sent through the browser's fetch and never waited for. The
+// HttpWeb.cpp - the browser's score exchange: the same GET and bounded
+// POST as the desktop's, sent through the browser's fetch and never
+// waited for. The
 // reply is judged by the shared interpretation (HttpReply.cpp), within the
 // same bounds (URLDeadlineMs, URLReplyCap), and a failure writes one log
 // line "HTTP: [stage] reason".
@@ -25,6 +26,10 @@ namespace {
 // was dropped by a later start and is ignored when it comes.
 unsigned Latest = 0;
 long long StartedAt = 0;
+// What the latest start keeps of its reply, and the body it sends (held
+// until the browser has taken it).
+bool KeepFramed = true;
+std::string SentBody;
 
 // Stops the browser reading a reply (the fetch library of this emscripten
 // cannot abort one itself).
@@ -53,8 +58,10 @@ void Judge(emscripten_fetch_t* f) {
             failure = "[connect] no reply: the server cannot be reached or does not allow this page's origin";
     } else if (body.size() > (size_t)ASys.URLReplyCap) {
         failure = "[size] reply too large: more than " + std::to_string(ASys.URLReplyCap) + " bytes";
-    } else {
+    } else if (KeepFramed) {
         ZOLTSys::URLJudgeReply(f->status, f->statusText, std::string(), body, framed, failure);
+    } else if (ZOLTSys::URLJudgeStatus(f->status, f->statusText, std::string(), failure)) {
+        framed.swap(body);
     }
     Finish(framed, failure);
 }
@@ -79,20 +86,32 @@ void OnProgress(emscripten_fetch_t* f) {
 
 // Starts the request; the reply is judged when the browser hands it over.
 // An exchange still in flight is dropped (the browser finishes it, its
-// reply is ignored).
-void ZOLTSys::URLStart(std::string host, std::string pathAndQuery) {
+// reply is ignored). The browser adds Content-Length to a POST itself.
+void ZOLTSys::URLStartRequest(std::string host, const URLRequest& req) {
     Latest++;
     URLGrabbed.clear();
     URLState = 1;
-    std::string name, port;
-    if (!URLHostParts(host, name, port)) {
-        Finish(std::string(), "[host] refused: not a plain host name and port");
+    KeepFramed = req.framed;
+    // The same checks (host, method, body bound) as the desktop's request.
+    std::string text, refused;
+    size_t bodyCap = URLBodyCap > 0 ? (size_t)URLBodyCap : 0;
+    if (!URLRequestText(host, URLUserAgent, req, bodyCap, text, refused)) {
+        Finish(std::string(), refused);
         return;
     }
-    std::string url = "//" + host + "/" + URLSafeTarget(pathAndQuery);
+    std::string url = "//" + host + "/" + URLSafeTarget(req.target);
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
-    strcpy(attr.requestMethod, "GET");
+    static const char* const kPostHeaders[] = {"Content-Type", "application/octet-stream", nullptr};
+    if (req.method == "POST") {
+        strcpy(attr.requestMethod, "POST");
+        SentBody = req.body;
+        attr.requestData = SentBody.data();
+        attr.requestDataSize = SentBody.size();
+        attr.requestHeaders = kPostHeaders;
+    } else {
+        strcpy(attr.requestMethod, "GET");
+    }
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
     attr.timeoutMSecs = URLDeadlineMs > 0 ? (unsigned)URLDeadlineMs : 1;
     attr.userData = (void*)(uintptr_t)Latest;
@@ -103,6 +122,12 @@ void ZOLTSys::URLStart(std::string host, std::string pathAndQuery) {
     emscripten_fetch(&attr, url.c_str());
 }
 
+void ZOLTSys::URLStart(std::string host, std::string pathAndQuery) {
+    URLRequest req;
+    req.target = pathAndQuery;
+    URLStartRequest(host, req);
+}
+
 // A blocking exchange would freeze the page: refused, with its log line.
 void ZOLTSys::URLData(std::string, std::string) {
     URLGrabbed.clear();
@@ -110,6 +135,8 @@ void ZOLTSys::URLData(std::string, std::string) {
 }
 
 void ZOLTSys::URLDataOld(std::string host, std::string pathAndQuery) { URLData(host, pathAndQuery); }
+
+void ZOLTSys::URLSend(std::string host, const URLRequest& req) { URLData(host, req.target); }
 
 // Opens the address in a new tab; -1 for an address that is not http(s)
 // or when the browser gave no window.
