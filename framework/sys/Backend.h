@@ -20,18 +20,20 @@
 //   Window    SysInit RecoverWindow WindowError SetScreen FlipFull
 //             ShowWindow_Sys WindowShape RestoreShape SetIcon_Sys
 //             HiResRender Force1920 Close SwapAndPoll SurfaceSize ShowFrame
-//             PollWindowEvents CloseRequested_Sys RunLoop SleepMs
+//             StartupDone_Sys PollWindowEvents CloseRequested_Sys RunLoop
+//             SleepMs
 //   Drawing   TargetSize AutoSizeStep AutoDirectStep BeginTarget EndTarget
 //             ForgetTarget, and the gpu:: calls below
-//   Input     HookInputEvents ReadInputDevices QueueText BumpCursorSys
+//   Input     HookInputEvents ReadInputDevices QuitKeySeen_Sys QueueText
+//             BumpCursorSys
 //   Shots     CaptureScreenshotFrame PumpScreenshots HandOverScreenshot
 //             FinishScreenshots
 //   System    ClockMs WallSeconds LocalTime_Sys TuneMemory_Sys
 //             SystemUsername LocateFolders_Sys
 //             ChooseFolders CatchQuitSignals_Sys QuitSignal_Sys,
 //             and the osys:: calls below
-//   Exchange  URLData URLDataOld URLStart OpenBrowser_Sys KeepFiles_Sys
-//             StorageTrouble_Sys
+//   Exchange  URLData URLDataOld URLStart URLSend URLStartRequest
+//             OpenBrowser_Sys KeepFiles_Sys StorageTrouble_Sys
 // kBackendProvides at the end names every one of them; ZOLTSys.cpp keeps
 // it, so a backend that leaves one out fails to link any program.
 //
@@ -163,5 +165,5 @@ inline constexpr auto kBackendProvides = std::make_tuple(
     &osys::FileExists, &osys::RemoveFile, &osys::MakeFolder, &osys::ReplaceFile, &osys::FileSize, &osys::ErrorMessage,
     &osys::PlayerReason, &osys::LowerThreadPriority,
     // Exchange
-    &ZOLTSys::URLData, &ZOLTSys::URLDataOld, &ZOLTSys::URLStart, &ZOLTSys::OpenBrowser_Sys,
+    &ZOLTSys::URLData, &ZOLTSys::URLDataOld, &ZOLTSys::URLStart, &ZOLTSys::URLSend, &ZOLTSys::URLStartRequest, &ZOLTSys::OpenBrowser_Sys,
     &ZOLTSys::KeepFiles_Sys, &ZOLTSys::StorageTrouble_Sys);

@@ -174,9 +174,17 @@ void ZOLTSys::URLData(std::string, std::string) {
 
 void ZOLTSys::URLDataOld(std::string host, std::string pathAndQuery) { URLData(host, pathAndQuery); }
 
+void ZOLTSys::URLSend(std::string host, const URLRequest& req) { URLData(host, req.target); }
+
 void ZOLTSys::URLStart(std::string host, std::string pathAndQuery) {
     URLState = 1;
     URLData(host, pathAndQuery);
+    URLState = 2;
+}
+
+void ZOLTSys::URLStartRequest(std::string host, const URLRequest& req) {
+    URLState = 1;
+    URLSend(host, req);
     URLState = 2;
 }
 
