@@ -388,17 +388,15 @@ TEST_F(NetRoundsTest, RealServiceKeepsVerifiedRoundsAndServesThem) {
     const std::string tool = QH_REPLAY_TOOL;
     std::filesystem::create_directories(Path("Replays"));
     std::string made = Path("Replays/Best_2.qhr");
-    // The first of the bot's rounds that scores (one that scores nothing is
-    // no best).
+    // A real round that scores (the service's tests keep a few), checked
+    // by the verifier for its score.
+    std::filesystem::copy_file(std::string(QH_SOURCE_DIR) + "/tests/service/rounds/speed2-seed9.qhr", made,
+                               std::filesystem::copy_options::overwrite_existing);
     int score = 0;
-    for (int seed = 1; seed <= 10 && score <= 0; seed++) {
-        std::string cmd = tool + " make --speed 2 --seed " + std::to_string(seed) + " --ticks 3600 " + made +
-                          " >/dev/null && " + tool + " verify " + made + " > " + Path("verified.txt");
-        ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-        ASSERT_EQ(sscanf(Slurp(Path("verified.txt")).c_str(), "score %d", &score), 1);
-    }
-    // The precondition, not the upload, is missing then: say so plainly.
-    if (score <= 0) GTEST_SKIP() << "none of ten rounds of quillhop-replay's bot scored: no verified best to upload";
+    std::string cmd = tool + " verify " + made + " > " + Path("verified.txt");
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(sscanf(Slurp(Path("verified.txt")).c_str(), "score %d", &score), 1);
+    ASSERT_GT(score, 0) << "the kept round scores";
     const std::string round = Slurp(made);
 
     std::string cfg = Path("server.cfg");
