@@ -402,6 +402,11 @@ TEST_F(NetRoundsTest, RealServiceKeepsVerifiedRoundsAndServesThem) {
     std::string cfg = Path("server.cfg");
     std::ofstream(cfg) << "host=127.0.0.1\nkeyword=" << kTestKeyword
                        << "\nrequests_per_minute=0\nrefused_uploads_per_minute=0\nverifier=" << tool << "\n";
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build of the verifier reserves terabytes of address space
+    // at start: the service's usual memory limit would stop every run.
+    std::ofstream(cfg, std::ios::app) << "verify_memory_mb=67108864\n";
+#endif
     Helper server({std::string(QH_SOURCE_DIR) + "/tools/scoreserver.py", "--port", "0", "--config", cfg, "--db",
                    Path("scores.sqlite3")});
     ASSERT_GT(server.port, 0) << server.firstLine;
