@@ -103,7 +103,7 @@ void MyGame::LogScreenChange() {
     case 1: choice = OptionChoice; break;
     case 3: choice = RedefTarget(RedefRow, RedefCol); break;
     case 4: choice = OptionChoice; break;
-    case 5: choice = WatchSpeed * 10 + WatchRow; break;
+    case 6: choice = WatchSpeed * 10 + WatchRow; break;
     case 2: break;
     default:
         if (Mode == 0) choice = MenuPage == 1 ? SpeedChoice : StartChoice;
