@@ -140,7 +140,9 @@ const CASES = [
         await page.focus('#canvas');
         await pressUntil(page, 'ArrowRight', /Choice: title 1$/, `options highlighted (${size})`);
         await pressUntil(page, 'Enter', /Screen: options$/, `the options screen (${size})`);
-        for (let n = 1; n <= 11; n++) {
+        // The page leaves out Fullscreen and Render Size: How to Play is the
+        // tenth entry.
+        for (let n = 1; n <= 9; n++) {
           await pressUntil(page, 'ArrowDown', new RegExp(`Choice: options ${n}$`), `option entry ${n} (${size})`);
         }
         const shown = await pressUntil(page, 'Enter', /Screen: howto$/, `How to Play (${size})`);
