@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Postgres, query
+from harness import Postgres, PostgresDatabase, query
 from quillhop_scores import backup, migrations, replays, store, verify
 
 
@@ -212,24 +212,7 @@ class SqliteStoreTest(StoreCases, unittest.TestCase):
         self.assertFalse(os.path.exists(self.empty_database()), "a mistyped name made a database")
 
 
-class PostgresStoreTest(StoreCases, unittest.TestCase):
-    server = None
-
-    @classmethod
-    def setUpClass(cls):
-        why = Postgres.missing()
-        if why:
-            raise unittest.SkipTest(why)
-        cls.server = Postgres()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.server:
-            cls.server.stop()
-
-    def new_database(self):
-        return self.server.new_database()
-
+class PostgresStoreTest(PostgresDatabase, StoreCases, unittest.TestCase):
     def empty_database(self):
         return self.server.new_database()
 
